@@ -1,0 +1,251 @@
+#include "CopyAnimationBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "AnimationIndex.h"
+#include "IndexFile.h"
+#include "TempIndex.h"
+
+namespace animidx {
+namespace {
+
+using namespace animidx::testing;
+using Lines = std::vector<std::string>;
+
+struct Box {
+    std::string kind;
+    std::string text;
+    std::string caption;
+    bool operator==(const Box&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+    return out << box.kind << " \"" << box.text << "\" \"" << box.caption << "\"";
+}
+
+class RecordingSink : public MessageSink {
+public:
+    void ErrorBox(const std::string& text, const std::string& caption) override { boxes.push_back({"error", text, caption}); }
+    void NoticeBox(const std::string& text) override { boxes.push_back({"notice", text, ""}); }
+    std::vector<Box> boxes;
+};
+
+const std::string kChecking = "Checking if new Animation ID is in use";
+const std::string kHigh = "Creature is a High Detail Critter";
+const std::string kLow = "Creature is a Low Detail Critter";
+const std::string kHuman = "Creature is a Human or an Accessoire";
+const Lines kEarlier = {"line of an earlier run"};
+const Box kInUse = {"error", "The new Animation ID is already in use!", "New Animation ID is in use!"};
+const Box kOldBeyondEnd = {"error", "The old Animation ID lies beyond the end of anim.idx!", "Error"};
+const Box kOldInvalid = {"notice", "Enter a valid Animation ID", ""};
+const Box kNewInvalid = {"notice", "Enter a valid new Animation ID", ""};
+const Box kMissing = {"error", "Could not open anim.idx!", "Error"};
+
+// A file that ends with ID 402's block.
+const std::size_t kFullSize = EndOf(402);
+const std::size_t kOffset402 = static_cast<std::size_t>(BlockOf(402).ByteOffset());
+
+struct Move {
+    std::int64_t from;
+    std::int64_t to;
+    std::size_t length;
+};
+
+struct CopyCase {
+    std::string name;
+    std::string oldText;
+    std::string newText;
+    std::vector<AnimationId> emptyIds;
+    std::size_t fileSize;
+    Lines lines;
+    std::vector<Box> boxes;
+    std::optional<Move> move;  // none: the file stays as it was
+};
+
+struct Outcome {
+    Lines lines;
+    std::vector<Box> boxes;
+};
+
+Outcome RunCopy(const std::string& path, const std::string& oldText, const std::string& newText) {
+    LineLog log;
+    log.lines = kEarlier;
+    RecordingSink sink;
+    CopyAnimationBlock(path, oldText, newText, log, sink);
+    return {log.lines, sink.boxes};
+}
+
+TEST(CopyAnimationBlockTest, OutcomesOnARealFile) {
+    const CopyCase cases[] = {
+        {"low to low", "C8", "C9", {201}, kFullSize,
+         {kChecking, kLow, "Read 780 bytes of index-data for cID 200", "Seeking to 264780 for writing",
+          "Wrote 780 bytes of index-data to cID 201"},
+         {}, Move{264000, 264780, 780}},
+        {"high to high", "0", "1", {1}, kFullSize,
+         {kChecking, kHigh, "Read 1320 bytes of index-data for cID 0", "Seeking to 1320 for writing",
+          "Wrote 1320 bytes of index-data to cID 1"},
+         {}, Move{0, 1320, 1320}},
+        {"human to human, lower case", "190", "191", {401}, kFullSize,
+         {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 422100 for writing",
+          "Wrote 2100 bytes of index-data to cID 401"},
+         {}, Move{420000, 422100, 2100}},
+        {"shorter block into a longer one keeps the rest", "c8", "00190", {400}, kFullSize,
+         {kChecking, kLow, "Read 780 bytes of index-data for cID 200", "Seeking to 420000 for writing",
+          "Wrote 780 bytes of index-data to cID 400"},
+         {}, Move{264000, 420000, 780}},
+        {"longer human block is cut to the new block", "190", "C9", {201}, kFullSize,
+         {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 264780 for writing",
+          "Wrote 780 bytes of index-data to cID 201"},
+         {}, Move{420000, 264780, 780}},
+        {"longer high block is cut to the new block", "1", "C9", {201}, kFullSize,
+         {kChecking, kHigh, "Read 1320 bytes of index-data for cID 1", "Seeking to 264780 for writing",
+          "Wrote 780 bytes of index-data to cID 201"},
+         {}, Move{1320, 264780, 780}},
+        {"an empty old ID is copied like any other", "2", "1", {1, 2}, kFullSize,
+         {kChecking, kHigh, "Read 1320 bytes of index-data for cID 2", "Seeking to 1320 for writing",
+          "Wrote 1320 bytes of index-data to cID 1"},
+         {}, Move{2640, 1320, 1320}},
+        {"the same free ID is written back unchanged", "5", "5", {5}, kFullSize,
+         {kChecking, kHigh, "Read 1320 bytes of index-data for cID 5", "Seeking to 6600 for writing",
+          "Wrote 1320 bytes of index-data to cID 5"},
+         {}, Move{6600, 6600, 1320}},
+        {"a new block past the end extends the file", "190", "192", {402}, kOffset402 + 100,
+         {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 424200 for writing",
+          "Wrote 2100 bytes of index-data to cID 402"},
+         {}, Move{420000, 424200, 2100}},
+        {"new ID in use", "C8", "C9", {}, kFullSize, {kChecking}, {kInUse}, std::nullopt},
+        {"the same ID in use", "5", "5", {}, kFullSize, {kChecking}, {kInUse}, std::nullopt},
+        {"new ID beyond the end of the file", "C8", "3E8", {}, kFullSize, {kChecking}, {kInUse}, std::nullopt},
+        {"new marker cut by the end of the file", "C8", "192", {402}, kOffset402 + 2, {kChecking}, {kInUse},
+         std::nullopt},
+        {"old ID beyond the end of the file", "3E8", "C9", {201}, kFullSize, {kChecking, kHuman}, {kOldBeyondEnd},
+         std::nullopt},
+        {"old block cut by the end of the file", "192", "C9", {201}, kOffset402 + 100, {kChecking, kHuman},
+         {kOldBeyondEnd}, std::nullopt},
+        {"old ID text refused", "xyz", "C9", {201}, kFullSize, kEarlier, {kOldInvalid}, std::nullopt},
+        {"new ID text refused", "C8", "", {201}, kFullSize, kEarlier, {kNewInvalid}, std::nullopt},
+        {"both refused: the old one is reported", "-1", " C9", {201}, kFullSize, kEarlier, {kOldInvalid},
+         std::nullopt},
+        {"old ID not addressable", "80000000", "C9", {201}, kFullSize, kEarlier, {kOldInvalid}, std::nullopt},
+        {"new ID not addressable", "C8", "F9B5C", {201}, kFullSize, kEarlier, {kNewInvalid}, std::nullopt},
+    };
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        Bytes before = Pattern(c.fileSize);
+        for (AnimationId id : c.emptyIds) MarkEmpty(before, id);
+        WriteFile(path, before);
+
+        const Outcome outcome = RunCopy(path, c.oldText, c.newText);
+
+        EXPECT_EQ(outcome.lines, c.lines);
+        EXPECT_EQ(outcome.boxes, c.boxes);
+        const Bytes expected = c.move ? Copied(before, c.move->from, c.move->to, c.move->length) : before;
+        EXPECT_EQ(ReadFile(path), expected);
+    }
+}
+
+TEST(CopyAnimationBlockTest, NoFileAtThePathIsReportedBeforeTheIds) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    for (const char* name : {"missing", "folder"}) {
+        for (const auto& [oldText, newText] : {std::pair{"C8", "C9"}, std::pair{"", ""}}) {
+            SCOPED_TRACE(std::string(name) + " with \"" + oldText + "\"");
+            const Outcome outcome = RunCopy(dir / name, oldText, newText);
+            EXPECT_EQ(outcome.lines, kEarlier);
+            EXPECT_EQ(outcome.boxes, std::vector<Box>{kMissing});
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(CopyAnimationBlockTest, AFileHeldByAnotherLeavesWithTheOpenError) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    Bytes before = Pattern(kFullSize);
+    MarkEmpty(before, 201);
+    WriteFile(path, before);
+    IndexFile holder(path);
+
+    LineLog log;
+    RecordingSink sink;
+    try {
+        CopyAnimationBlock(path, "C8", "C9", log, sink);
+        ADD_FAILURE() << "no open error";
+    } catch (const FileOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
+    EXPECT_EQ(log.lines, Lines{kChecking});
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+// Caps the size of files this process may write, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved_;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = nullptr;
+};
+
+TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    Bytes before = Pattern(kOffset402 + 100);
+    MarkEmpty(before, 402);
+    WriteFile(path, before);
+
+    Outcome outcome;
+    {
+        FileSizeLimit limit(before.size() + 50);
+        outcome = RunCopy(path, "190", "192");
+    }
+
+    EXPECT_EQ(outcome.lines, (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
+                                    "Seeking to 424200 for writing", "Wrote 150 bytes of index-data to cID 402"}));
+    EXPECT_EQ(outcome.boxes, (std::vector<Box>{{"error", "Could not write to anim.idx!", "Error"}}));
+    EXPECT_EQ(ReadFile(path), Copied(before, 420000, 424200, 150));
+}
+
+TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    const AnimationBlock source = BlockOf(400);
+    const AnimationBlock target = BlockOf(kLastAddressableId);
+    const std::int64_t size = target.ByteOffset() + static_cast<std::int64_t>(target.ByteLength());
+    const Bytes block = Pattern(source.ByteLength());
+    WriteSparse(path, size, {{source.ByteOffset(), block}, {target.ByteOffset(), Bytes(4, std::byte{0xFF})}});
+
+    const Outcome outcome = RunCopy(path, "190", "F9B5B");
+
+    EXPECT_EQ(outcome.lines, (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
+                                    "Seeking to 2147483100 for writing",
+                                    "Wrote 2100 bytes of index-data to cID 1022811"}));
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_EQ(ReadRange(path, target.ByteOffset(), block.size()), block);
+    EXPECT_EQ(ReadRange(path, target.ByteOffset() - 16, 16), Bytes(16));
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(size));
+}
+
+}  // namespace
+}  // namespace animidx

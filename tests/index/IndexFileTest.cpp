@@ -1,0 +1,113 @@
+#include "IndexFile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TempIndex.h"
+
+namespace animidx {
+namespace {
+
+using namespace animidx::testing;
+
+TEST(IndexFileTest, ExistenceTestAcceptsOnlyRegularFiles) {
+    TempDir dir;
+    WriteFile(dir / "anim.idx", Pattern(24));
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink(dir / "anim.idx", dir / "link");
+    std::filesystem::create_symlink(dir / "folder", dir / "folder-link");
+    std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+    ::mkfifo((dir / "fifo").c_str(), 0644);
+
+    const std::pair<std::string, bool> cases[] = {
+        {"anim.idx", true}, {"link", true},      {"folder", false}, {"folder-link", false},
+        {"dangling", false}, {"missing", false}, {"fifo", false},
+    };
+    for (const auto& [name, exists] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(IsExistingFile(dir / name), exists);
+    }
+    EXPECT_FALSE(IsExistingFile(""));
+}
+
+void ExpectOpenError(const std::string& path) {
+    try {
+        IndexFile file(path);
+        ADD_FAILURE() << "opened " << path;
+    } catch (const FileOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
+}
+
+TEST(IndexFileTest, RefusesWhatItCannotOpenForWriting) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    ::mkfifo((dir / "fifo").c_str(), 0644);
+    for (const char* name : {"missing", "folder", "fifo"}) {
+        SCOPED_TRACE(name);
+        ExpectOpenError(dir / name);
+    }
+}
+
+TEST(IndexFileTest, HoldsTheFileExclusivelyUntilClosed) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, Pattern(24));
+    {
+        IndexFile first(path);
+        ExpectOpenError(path);
+        EXPECT_TRUE(first.Close());
+        IndexFile again(path);
+    }
+    IndexFile afterDestruction(path);
+}
+
+// Root may write any file, so the check runs in a child that gives root up.
+TEST(IndexFileTest, RefusesAReadOnlyFile) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, Pattern(24));
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(path.c_str(), 0444);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+            try {
+                IndexFile file(path);
+            } catch (const FileOpenError& e) {
+                std::_Exit(std::string(e.what()) == "Cannot open file " + path ? 0 : 3);
+            }
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(IndexFileTest, TransfersReportWhatMoved) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    const Bytes content = Pattern(100);
+    WriteFile(path, content);
+    IndexFile file(path);
+
+    Bytes buffer(40);
+    EXPECT_EQ(file.ReadAt(10, buffer), 40u);
+    EXPECT_EQ(buffer, Bytes(content.begin() + 10, content.begin() + 50));
+    EXPECT_EQ(file.ReadAt(80, buffer), 20u);  // cut short by the end of the file
+    EXPECT_EQ(file.ReadAt(500, buffer), 0u);
+
+    EXPECT_EQ(file.WriteAt(120, content), 100u);  // past the end: the file grows
+    EXPECT_TRUE(file.Sync());
+    EXPECT_TRUE(file.Close());
+    const Bytes after = ReadFile(path);
+    ASSERT_EQ(after.size(), 220u);
+    EXPECT_EQ(Bytes(after.begin() + 100, after.begin() + 120), Bytes(20));
+    EXPECT_EQ(Bytes(after.begin() + 120, after.end()), content);
+}
+
+}  // namespace
+}  // namespace animidx
