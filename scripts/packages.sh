@@ -12,5 +12,5 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What the project builds with.
-BUILD_PACKAGES=(cmake ninja-build g++ make)
+# What the tool builds and runs with; the window's font must be there too.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-extra)

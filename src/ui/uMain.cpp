@@ -1,0 +1,136 @@
+#include "uMain.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <exception>
+
+#include "Application.h"
+#include "CopyAnimationBlock.h"
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+// The lines of the memo are the operation's log.
+class MemoLog : public animidx::Log {
+public:
+    explicit MemoLog(QPlainTextEdit& memo) : memo_(memo) {}
+    void Clear() override { memo_.clear(); }
+    void Append(const std::string& line) override { memo_.appendPlainText(QString::fromStdString(line)); }
+
+private:
+    QPlainTextEdit& memo_;
+};
+
+class WindowMessageSink : public animidx::MessageSink {
+public:
+    explicit WindowMessageSink(QWidget& window) : window_(window) {}
+
+    void ErrorBox(const std::string& text, const std::string& caption) override {
+        QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text),
+                        QMessageBox::Ok, &window_);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+
+    // No parent, so it opens centred on the screen.
+    void NoticeBox(const std::string& text) override {
+        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
+                        QMessageBox::Ok);
+        box.exec();
+    }
+
+private:
+    QWidget& window_;
+};
+
+template <typename Widget>
+Widget* Placed(Widget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QPushButton* Button(const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The classic 8-point dialog font where the system has it; otherwise a face
+// narrow enough that every caption fits the fixed layout.
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
+    font.setPixelSize(11);
+    return font;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      OpenDialog(new QFileDialog(this)),
+      Output(Placed(new QPlainTextEdit(this), 8, 168, 239, 113)),
+      grpFile(Placed(new QGroupBox(QStringLiteral("File"), this), 8, 8, 241, 49)),
+      Filename(Placed(new QLineEdit(grpFile), 7, 18, 182, 21)),
+      btnBrowse(Placed(Button(QStringLiteral("..."), grpFile), 202, 17, 26, 22)),
+      grpPatch(Placed(new QGroupBox(QStringLiteral("Animation"), this), 8, 64, 241, 97)),
+      btnProcess(Placed(Button(QStringLiteral("&Process"), grpPatch), 176, 40, 56, 22)),
+      eCreatureID1(Placed(new QLineEdit(grpPatch), 72, 16, 89, 21)),
+      eCreatureID2(Placed(new QLineEdit(grpPatch), 72, 64, 89, 21)),
+      lbl1(Placed(new QLabel(QStringLiteral("O. CID"), grpPatch), 8, 19, 32, 13)),
+      lbl2(Placed(new QLabel(QStringLiteral("N. CID"), grpPatch), 9, 67, 32, 13)) {
+    setObjectName(QStringLiteral("frmMain"));
+    const std::pair<QObject*, const char*> names[] = {
+        {OpenDialog, "OpenDialog"}, {Output, "Output"},       {grpFile, "grpFile"},           {Filename, "Filename"},
+        {btnBrowse, "btnBrowse"},   {grpPatch, "grpPatch"},   {btnProcess, "btnProcess"},     {eCreatureID1, "eCreatureID1"},
+        {eCreatureID2, "eCreatureID2"}, {lbl1, "lbl1"},       {lbl2, "lbl2"},
+    };
+    for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
+
+    setWindowTitle(QStringLiteral("Anim.IDX Information..."));
+    setFont(WindowFont());
+    setFixedSize(254, 290);
+    move(378, 177);
+
+    OpenDialog->setFileMode(QFileDialog::AnyFile);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setSizeGripEnabled(true);
+
+    Output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Output->setTabChangesFocus(true);
+    for (QWidget* label : {static_cast<QWidget*>(lbl1), static_cast<QWidget*>(lbl2)}) label->setFocusPolicy(Qt::NoFocus);
+
+    setTabOrder(Output, Filename);
+    setTabOrder(Filename, btnBrowse);
+    setTabOrder(btnBrowse, btnProcess);
+    setTabOrder(btnProcess, eCreatureID1);
+    setTabOrder(eCreatureID1, eCreatureID2);
+    setTabOrder(eCreatureID2, Output);
+    Output->setFocus();
+
+    connect(btnBrowse, &QPushButton::clicked, this, &TfrmMain::btnBrowseClick);
+    connect(btnProcess, &QPushButton::clicked, this, &TfrmMain::btnProcessClick);
+}
+
+void TfrmMain::btnBrowseClick() {
+    // The dialog keeps the file last chosen in it; the field may hold another.
+    if (OpenDialog->exec() != QDialog::Accepted) return;
+    const QStringList chosen = OpenDialog->selectedFiles();
+    if (chosen.isEmpty()) return;
+    Filename->setText(chosen.first());
+    OpenDialog->selectFile(chosen.first());
+}
+
+void TfrmMain::btnProcessClick() {
+    MemoLog log(*Output);
+    WindowMessageSink sink(*this);
+    try {
+        animidx::CopyAnimationBlock(QFile::encodeName(Filename->text()).toStdString(), eCreatureID1->text().toStdString(),
+                                    eCreatureID2->text().toStdString(), log, sink);
+    } catch (const std::exception& e) {
+        ReportUnhandledError(QString::fromLocal8Bit(e.what()));
+    }
+}
