@@ -40,6 +40,11 @@ bool IndexRecord::IsEmptyMarker(std::span<const std::byte, kMarkerSize> marker) 
 
 AnimationBand BandOf(AnimationId id) { return LayoutOf(id).band; }
 
+IdRange IdsOf(AnimationBand band) {
+    const BandLayout& layout = LayoutOf(band);
+    return {layout.firstId, std::min(layout.lastId, kLastAddressableId)};
+}
+
 AnimationBlock BlockOf(AnimationId id) {
     const BandLayout& layout = LayoutOf(id);
     return {layout.firstRecord + (static_cast<std::int64_t>(id) - layout.firstId) * layout.recordsPerId,

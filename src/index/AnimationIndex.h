@@ -32,11 +32,20 @@ struct AnimationBlock {
     std::size_t ByteLength() const { return static_cast<std::size_t>(recordCount) * IndexRecord::kSize; }
 };
 
+// The IDs of a band, both ends included.
+struct IdRange {
+    AnimationId first;
+    AnimationId last;
+    bool operator==(const IdRange&) const = default;
+};
+
 // The highest ID whose block still begins below 2^31 bytes; IDs above it,
 // and negative ones, are not addressable.
 inline constexpr AnimationId kLastAddressableId = 1022811;
 
 AnimationBand BandOf(AnimationId id);
+// The addressable IDs of a band.
+IdRange IdsOf(AnimationBand band);
 AnimationBlock BlockOf(AnimationId id);
 std::string_view BandLogLine(AnimationBand band);
 

@@ -21,7 +21,7 @@ bool IsFree(IndexFile& file, AnimationId id) {
 }  // namespace
 
 void CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText, Log& log,
-                        MessageSink& sink) {
+                        MessageSink& sink, CopyMode mode) {
     if (!IsExistingFile(path)) {
         sink.ErrorBox("Could not open anim.idx!", "Error");
         return;
@@ -61,6 +61,11 @@ void CopyAnimationBlock(const std::string& path, const std::string& oldIdText, c
     // A longer old block is cut to the new ID's own block, so the IDs after
     // it keep their records.
     const std::size_t wanted = std::min(buffer.size(), target.ByteLength());
+    if (mode == CopyMode::DryRun) {
+        log.Append("Dry run: would write " + std::to_string(wanted) + " bytes of index-data to cID " +
+                   std::to_string(*newId) + "; nothing was written");
+        return;
+    }
     const std::size_t written = file.WriteAt(target.ByteOffset(), std::span(buffer).first(wanted));
     bool stored = written == wanted;
     stored = file.Sync() && stored;

@@ -31,10 +31,13 @@ public:
     virtual void NoticeBox(const std::string& text) = 0;
 };
 
+// DryRun makes every check and read but writes nothing.
+enum class CopyMode { Write, DryRun };
+
 // Checks that the new ID is free, then copies the old ID's block over the
 // new ID's place in the file at `path`. Throws FileOpenError when the file
 // exists but cannot be opened for reading and writing or is held by another.
 void CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText, Log& log,
-                        MessageSink& sink);
+                        MessageSink& sink, CopyMode mode = CopyMode::Write);
 
 }  // namespace animidx

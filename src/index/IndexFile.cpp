@@ -32,12 +32,14 @@ bool IsExistingFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-IndexFile::IndexFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+IndexFile::IndexFile(const std::string& path, Access access) {
+    const bool writing = access == Access::ReadWrite;
+    fd_ = ::open(path.c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) throw FileOpenError(path);
     struct stat st {};
     // The name may have been replaced by something else since it was checked.
-    const bool usable = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    const bool usable =
+        ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd_, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
     if (!usable) {
         ::close(fd_);
         throw FileOpenError(path);
@@ -56,6 +58,11 @@ std::size_t IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> b
     return TransferAll(buffer.size(), [&](std::size_t done) {
         return ::pwrite(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     });
+}
+
+std::int64_t IndexFile::Size() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 bool IndexFile::Sync() { return ::fsync(fd_) == 0; }

@@ -23,9 +23,13 @@ bool IsExistingFile(const std::filesystem::path& path);
 
 class IndexFile {
 public:
-    // Opens an existing regular file for reading and writing and takes an
-    // exclusive lock without waiting; throws FileOpenError otherwise.
-    explicit IndexFile(const std::string& path);
+    // ReadWrite holds the file exclusively; ReadOnly shares it with other
+    // readers but not with a writer.
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Opens an existing regular file and takes its lock without waiting;
+    // throws FileOpenError otherwise.
+    explicit IndexFile(const std::string& path, Access access = Access::ReadWrite);
     ~IndexFile();
     IndexFile(const IndexFile&) = delete;
     IndexFile& operator=(const IndexFile&) = delete;
@@ -34,6 +38,9 @@ public:
     // only at the end of the file (reads) or on an error.
     std::size_t ReadAt(std::int64_t offset, std::span<std::byte> buffer);
     std::size_t WriteAt(std::int64_t offset, std::span<const std::byte> buffer);
+
+    // The file's length in bytes, or -1 when the system cannot tell.
+    std::int64_t Size() const;
 
     // Each returns false when the system reports a failure.
     bool Sync();

@@ -44,6 +44,12 @@ TEST(AnimationIndexTest, BandsAndBlocksAtEveryBoundary) {
     }
 }
 
+TEST(AnimationIndexTest, IdsOfEachBand) {
+    EXPECT_EQ(IdsOf(AnimationBand::HighDetailCritter), (IdRange{0, 199}));
+    EXPECT_EQ(IdsOf(AnimationBand::LowDetailCritter), (IdRange{200, 399}));
+    EXPECT_EQ(IdsOf(AnimationBand::HumanOrAccessoire), (IdRange{400, kLastAddressableId}));
+}
+
 TEST(AnimationIndexTest, BandLogLines) {
     EXPECT_EQ(BandLogLine(AnimationBand::HighDetailCritter), "Creature is a High Detail Critter");
     EXPECT_EQ(BandLogLine(AnimationBand::LowDetailCritter), "Creature is a Low Detail Critter");

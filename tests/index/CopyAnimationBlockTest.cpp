@@ -74,11 +74,12 @@ struct Outcome {
     std::vector<Box> boxes;
 };
 
-Outcome RunCopy(const std::string& path, const std::string& oldText, const std::string& newText) {
+Outcome RunCopy(const std::string& path, const std::string& oldText, const std::string& newText,
+                CopyMode mode = CopyMode::Write) {
     LineLog log;
     log.lines = kEarlier;
     RecordingSink sink;
-    CopyAnimationBlock(path, oldText, newText, log, sink);
+    CopyAnimationBlock(path, oldText, newText, log, sink, mode);
     return {log.lines, sink.boxes};
 }
 
@@ -185,6 +186,25 @@ TEST(CopyAnimationBlockTest, AFileHeldByAnotherLeavesWithTheOpenError) {
     }
     EXPECT_EQ(log.lines, Lines{kChecking});
     EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    Bytes before = Pattern(kFullSize);
+    MarkEmpty(before, 201);
+    WriteFile(path, before);
+
+    const Outcome done = RunCopy(path, "190", "C9", CopyMode::DryRun);
+    EXPECT_EQ(done.lines, (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
+                                 "Seeking to 264780 for writing",
+                                 "Dry run: would write 780 bytes of index-data to cID 201; nothing was written"}));
+    EXPECT_TRUE(done.boxes.empty());
+
+    const Outcome refused = RunCopy(path, "C8", "CA", CopyMode::DryRun);
+    EXPECT_EQ(refused.lines, Lines{kChecking});
+    EXPECT_EQ(refused.boxes, std::vector<Box>{kInUse});
     EXPECT_EQ(ReadFile(path), before);
 }
 

@@ -67,6 +67,24 @@ TEST(IndexFileTest, HoldsTheFileExclusivelyUntilClosed) {
     IndexFile afterDestruction(path);
 }
 
+TEST(IndexFileTest, ReadersShareTheFileButNotWithAWriter) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, Pattern(24));
+    {
+        IndexFile reader(path, IndexFile::Access::ReadOnly);
+        IndexFile another(path, IndexFile::Access::ReadOnly);
+        ExpectOpenError(path);
+        EXPECT_EQ(reader.Size(), 24);
+    }
+    IndexFile writer(path);
+    try {
+        IndexFile reader(path, IndexFile::Access::ReadOnly);
+        ADD_FAILURE() << "read while held for writing";
+    } catch (const FileOpenError&) {
+    }
+}
+
 // Root may write any file, so the check runs in a child that gives root up.
 TEST(IndexFileTest, RefusesAReadOnlyFile) {
     TempDir dir;

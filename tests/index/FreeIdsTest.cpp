@@ -1,0 +1,65 @@
+#include "FreeIds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TempIndex.h"
+
+namespace animidx {
+
+void PrintTo(const IdRange& r, std::ostream* out) { *out << r.first << "-" << r.last; }
+
+namespace {
+
+using namespace animidx::testing;
+using Ranges = std::vector<IdRange>;
+
+// Human IDs 898 and 899 straddle the scan's first piece of the band.
+constexpr AnimationId kLastWhole = 1000;
+
+class FreeIdsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The file ends 100 bytes into ID 1001's block, whose marker is empty.
+        Bytes bytes = Pattern(EndOf(kLastWhole) + 100);
+        for (AnimationId id : {0, 1, 2, 5, 199, 200, 399, 400, 897, 898, 899, 900, 1000, 1001}) MarkEmpty(bytes, id);
+        WriteFile(dir / "anim.idx", bytes);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(FreeIdsTest, RangesPerBand) {
+    IndexFile file(dir / "anim.idx", IndexFile::Access::ReadOnly);
+    EXPECT_EQ(FreeRanges(file, AnimationBand::HighDetailCritter), (Ranges{{0, 2}, {5, 5}, {199, 199}}));
+    EXPECT_EQ(FreeRanges(file, AnimationBand::LowDetailCritter), (Ranges{{200, 200}, {399, 399}}));
+    EXPECT_EQ(FreeRanges(file, AnimationBand::HumanOrAccessoire), (Ranges{{400, 400}, {897, 900}, {1000, 1000}}));
+}
+
+TEST_F(FreeIdsTest, StatusOfSingleIds) {
+    IndexFile file(dir / "anim.idx", IndexFile::Access::ReadOnly);
+    const std::pair<AnimationId, IdStatus> cases[] = {
+        {0, IdStatus::Free},         {3, IdStatus::InUse},         {399, IdStatus::Free},
+        {1000, IdStatus::Free},      {1001, IdStatus::BeyondEnd},  {kLastAddressableId, IdStatus::BeyondEnd},
+    };
+    for (const auto& [id, status] : cases) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(StatusOf(file, id), status);
+    }
+}
+
+TEST(FreeIdsShortFileTest, BandsPastTheEndHaveNoFreeIds) {
+    TempDir dir;
+    Bytes bytes = Pattern(EndOf(1));
+    MarkEmpty(bytes, 1);
+    WriteFile(dir / "anim.idx", bytes);
+    IndexFile file(dir / "anim.idx", IndexFile::Access::ReadOnly);
+    EXPECT_EQ(FreeRanges(file, AnimationBand::HighDetailCritter), (Ranges{{1, 1}}));
+    EXPECT_TRUE(FreeRanges(file, AnimationBand::LowDetailCritter).empty());
+    EXPECT_TRUE(FreeRanges(file, AnimationBand::HumanOrAccessoire).empty());
+}
+
+}  // namespace
+}  // namespace animidx
