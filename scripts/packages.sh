@@ -13,4 +13,4 @@ ensure_packages() {
 }
 
 # What the tool builds and runs with; the window's font must be there too.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-extra)
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libcli11-dev fonts-dejavu-extra)

@@ -1,0 +1,136 @@
+#include "Commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <ostream>
+
+#include "CopyAnimationBlock.h"
+#include "FreeIds.h"
+#include "IndexFile.h"
+
+namespace animidx::cli {
+namespace {
+
+constexpr std::string_view kProgram = "animidx-cli: ";
+
+// Log lines go to standard output as they come.
+class StreamLog : public Log {
+public:
+    explicit StreamLog(std::ostream& out) : out_(out) {}
+    void Clear() override {}
+    void Append(const std::string& line) override { out_ << line << '\n' << std::flush; }
+
+private:
+    std::ostream& out_;
+};
+
+// A box becomes one line on standard error.
+class StreamSink : public MessageSink {
+public:
+    explicit StreamSink(std::ostream& err) : err_(err) {}
+    void ErrorBox(const std::string& text, const std::string& caption) override {
+        err_ << kProgram << caption << ": " << text << '\n';
+        shown = true;
+    }
+    void NoticeBox(const std::string& text) override {
+        err_ << kProgram << text << '\n';
+        shown = true;
+    }
+    bool shown = false;
+
+private:
+    std::ostream& err_;
+};
+
+std::string Hex(AnimationId id) {
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.begin(), digits.end(), id, 16).ptr;
+    std::string text(digits.begin(), end);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::string_view BandName(AnimationBand band) {
+    return std::find_if(kBandNames.begin(), kBandNames.end(), [band](const auto& named) { return named.second == band; })
+        ->first;
+}
+
+std::string_view StatusName(IdStatus status) {
+    switch (status) {
+        case IdStatus::Free: return "free";
+        case IdStatus::InUse: return "in-use";
+        case IdStatus::BeyondEnd: return "beyond-end";
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::optional<AnimationBand> BandNamed(std::string_view name) {
+    const auto named = std::find_if(kBandNames.begin(), kBandNames.end(), [name](const auto& n) { return n.first == name; });
+    if (named == kBandNames.end()) return std::nullopt;
+    return named->second;
+}
+
+int Copy(const std::string& path, const std::string& oldId, const std::string& newId, bool dryRun, std::ostream& out,
+         std::ostream& err) {
+    StreamLog log(out);
+    StreamSink sink(err);
+    try {
+        CopyAnimationBlock(path, oldId, newId, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write);
+    } catch (const FileOpenError& e) {
+        err << kProgram << e.what() << '\n';
+        return kCannotOpen;
+    }
+    return sink.shown ? kRefused : kDone;
+}
+
+int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err) {
+    std::vector<AnimationId> parsed;
+    for (const std::string& text : ids) {
+        const auto id = ParseAnimationId(text);
+        if (!id) {
+            err << kProgram << "not a valid animation ID: '" << text << "' (hexadecimal, 0 to "
+                << Hex(kLastAddressableId) << ")\n";
+            return kUsage;
+        }
+        parsed.push_back(*id);
+    }
+    try {
+        IndexFile file(path, IndexFile::Access::ReadOnly);
+        for (AnimationId id : parsed) {
+            const AnimationBlock block = BlockOf(id);
+            out << Hex(id) << '\t' << id << '\t' << BandName(BandOf(id)) << '\t' << block.firstRecord << '\t'
+                << block.ByteOffset() << '\t' << block.ByteLength() << '\t' << StatusName(StatusOf(file, id)) << '\n';
+        }
+    } catch (const FileOpenError& e) {
+        err << kProgram << e.what() << '\n';
+        return kCannotOpen;
+    }
+    return kDone;
+}
+
+int Free(const std::string& path, std::optional<AnimationBand> band, std::ostream& out, std::ostream& err) {
+    try {
+        IndexFile file(path, IndexFile::Access::ReadOnly);
+        for (const auto& [name, each] : kBandNames) {
+            if (band && *band != each) continue;
+            const std::vector<IdRange> ranges = FreeRanges(file, each);
+            std::int64_t count = 0;
+            std::string list;
+            for (const IdRange& r : ranges) {
+                count += r.last - r.first + 1;
+                list += (list.empty() ? "" : ",") + Hex(r.first) + (r.first == r.last ? "" : "-" + Hex(r.last));
+            }
+            out << name << '\t' << count << '\t' << (list.empty() ? "-" : list) << '\n';
+        }
+    } catch (const FileOpenError& e) {
+        err << kProgram << e.what() << '\n';
+        return kCannotOpen;
+    }
+    return kDone;
+}
+
+}  // namespace animidx::cli

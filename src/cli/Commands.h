@@ -1,0 +1,34 @@
+// The commands of animidx-cli. Each writes its results to `out` and its
+// complaints to `err`, and returns the program's exit status.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "AnimationIndex.h"
+
+namespace animidx::cli {
+
+enum ExitStatus { kDone = 0, kRefused = 1, kUsage = 2, kCannotOpen = 3 };
+
+// The bands as they are named on the command line and in the output.
+inline constexpr std::array<std::pair<std::string_view, AnimationBand>, 3> kBandNames{{
+    {"high", AnimationBand::HighDetailCritter},
+    {"low", AnimationBand::LowDetailCritter},
+    {"human", AnimationBand::HumanOrAccessoire},
+}};
+
+// The band of that name; none for any other text.
+std::optional<AnimationBand> BandNamed(std::string_view name);
+
+int Copy(const std::string& path, const std::string& oldId, const std::string& newId, bool dryRun, std::ostream& out,
+         std::ostream& err);
+int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err);
+int Free(const std::string& path, std::optional<AnimationBand> band, std::ostream& out, std::ostream& err);
+
+}  // namespace animidx::cli
