@@ -21,6 +21,7 @@ void ReportUnhandledError(const QString& text) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(ApplicationTitle(applicationFilePath()));
+    setDesktopFileName(QStringLiteral("animidx"));  // ties the window to its menu entry and icon
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
