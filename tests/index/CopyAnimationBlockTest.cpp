@@ -11,6 +11,7 @@
 
 #include "AnimationIndex.h"
 #include "IndexFile.h"
+#include "RecordingSink.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -18,24 +19,6 @@ namespace {
 
 using namespace animidx::testing;
 using Lines = std::vector<std::string>;
-
-struct Box {
-    std::string kind;
-    std::string text;
-    std::string caption;
-    bool operator==(const Box&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& box) {
-    return out << box.kind << " \"" << box.text << "\" \"" << box.caption << "\"";
-}
-
-class RecordingSink : public MessageSink {
-public:
-    void ErrorBox(const std::string& text, const std::string& caption) override { boxes.push_back({"error", text, caption}); }
-    void NoticeBox(const std::string& text) override { boxes.push_back({"notice", text, ""}); }
-    std::vector<Box> boxes;
-};
 
 const std::string kChecking = "Checking if new Animation ID is in use";
 const std::string kHigh = "Creature is a High Detail Critter";
