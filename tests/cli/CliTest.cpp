@@ -1,8 +1,12 @@
 // Runs the real animidx-cli against small real index files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -11,9 +15,9 @@
 #include <vector>
 
 #include "IndexFile.h"
+#include "LockHolder.h"
 #include "TempIndex.h"
 
-extern char** environ;
 
 namespace animidx {
 namespace {
@@ -33,8 +37,10 @@ std::string Slurp(const std::filesystem::path& path) {
     return text.str();
 }
 
-Result RunCli(const TempDir& dir, std::vector<std::string> args) {
+// Runs animidx-cli with `args`; `prefix` is a command to run it through.
+Result RunCli(const TempDir& dir, std::vector<std::string> args, std::vector<std::string> prefix = {}) {
     args.insert(args.begin(), ANIMIDX_CLI);
+    args.insert(args.begin(), prefix.begin(), prefix.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -46,7 +52,7 @@ Result RunCli(const TempDir& dir, std::vector<std::string> args) {
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     Result result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -176,6 +182,63 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
     EXPECT_EQ(RunCli(dir, {"free", file, "--band", "high"}).status, 0);
     EXPECT_EQ(RunCli(dir, {"copy", file, "C8", "C9"}).status, 3);
     EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(CliTest, AnotherProcessHoldingTheFile) {
+    LockHolder other(file);
+    ASSERT_TRUE(LockHolder::Held(file));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"copy", file, "C8", "C9"}, {"info", file, "C8"}, {"free", file}}) {
+        SCOPED_TRACE(args.front());
+        const Result result = RunCli(dir, args);
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, "animidx-cli: Cannot open file " + file + "\n");
+    }
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+// Root may write any file, so the command runs as nobody then.
+TEST_F(CliTest, AReadOnlyFileCannotBeOpenedForACopy) {
+    ::chmod(dir.path().c_str(), 0777);  // nobody writes the output files here
+    ::chmod(file.c_str(), 0444);
+    std::vector<std::string> asUser;
+    if (::geteuid() == 0) asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+    const Result copy = RunCli(dir, {"copy", file, "C8", "C9"}, asUser);
+    EXPECT_EQ(copy.status, 3);
+    EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + "\n");
+    const Result info = RunCli(dir, {"info", file, "C9"}, asUser);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.out, "C9\t201\tlow\t22065\t264780\t780\tfree\n");
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(CliTest, AWriteCutShortIsAFailure) {
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit capped = saved;
+    capped.rlim_cur = BlockOf(401).ByteOffset() + 1100;  // the copy to ID 401 stops 1000 bytes short
+    auto* savedSignal = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &capped);
+    const Result result = RunCli(dir, {"copy", file, "190", "191"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, savedSignal);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("Wrote 1100 bytes of index-data to cID 401\n"), std::string::npos);
+    EXPECT_EQ(result.err, "animidx-cli: Error: Could not write to anim.idx!\n");
+    EXPECT_EQ(ReadFile(file), Copied(before, 420000, 422100, 1100));
+}
+
+TEST_F(CliTest, PathsWithBlanksAndNonAsciiLetters) {
+    std::filesystem::create_directory(dir / "mes données");
+    const std::string odd = dir / "mes données/anim ø.idx";
+    std::filesystem::copy_file(file, odd);
+    const Result result = RunCli(dir, {"copy", odd, "C8", "C9"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadFile(odd), Copied(before, 264000, 264780, 780));
+    EXPECT_EQ(RunCli(dir, {"info", dir / "mes données/gone ø.idx", "C9"}).err,
+              "animidx-cli: Cannot open file " + (dir / "mes données/gone ø.idx").string() + "\n");
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "AnimationIndex.h"
 #include "IndexFile.h"
+#include "LockHolder.h"
 #include "RecordingSink.h"
 #include "TempIndex.h"
 
@@ -189,6 +192,93 @@ TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
     EXPECT_EQ(refused.lines, Lines{kChecking});
     EXPECT_EQ(refused.boxes, std::vector<Box>{kInUse});
     EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST(CopyAnimationBlockTest, AFileHeldByAnotherProcessCannotBeOpened) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    Bytes before = Pattern(kFullSize);
+    MarkEmpty(before, 201);
+    WriteFile(path, before);
+    LockHolder other(path);
+    ASSERT_TRUE(LockHolder::Held(path));
+
+    LineLog log;
+    RecordingSink sink;
+    EXPECT_THROW(CopyAnimationBlock(path, "C8", "C9", log, sink), FileOpenError);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+// A log that changes the file at the moment the first log line is written:
+// after the file was found, before it is opened.
+class SwappingLog : public LineLog {
+public:
+    SwappingLog(std::string path, std::function<void(const std::string&)> swap)
+        : path_(std::move(path)), swap_(std::move(swap)) {}
+    void Append(const std::string& line) override {
+        if (lines.empty()) swap_(path_);
+        LineLog::Append(line);
+    }
+
+private:
+    std::string path_;
+    std::function<void(const std::string&)> swap_;
+};
+
+TEST(CopyAnimationBlockTest, AFileSwappedAfterTheCheckIsNotOpened) {
+    const std::pair<const char*, std::function<void(const std::string&)>> swaps[] = {
+        {"removed", [](const std::string& p) { std::filesystem::remove(p); }},
+        {"replaced by a directory",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         }},
+        {"replaced by a pipe",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             ::mkfifo(p.c_str(), 0644);
+         }},
+    };
+    for (const auto& [name, swap] : swaps) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        Bytes before = Pattern(kFullSize);
+        MarkEmpty(before, 201);
+        WriteFile(path, before);
+
+        SwappingLog log(path, swap);
+        RecordingSink sink;
+        try {
+            CopyAnimationBlock(path, "C8", "C9", log, sink);
+            ADD_FAILURE() << "no open error";
+        } catch (const FileOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+        }
+        EXPECT_EQ(log.lines, Lines{kChecking});
+        EXPECT_TRUE(sink.boxes.empty());
+    }
+}
+
+TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "my files ø");
+    const std::string path = dir / "my files ø/anim ä.idx";
+    Bytes before = Pattern(kFullSize);
+    MarkEmpty(before, 201);
+    WriteFile(path, before);
+
+    const Outcome outcome = RunCopy(path, "C8", "C9");
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_EQ(ReadFile(path), Copied(before, 264000, 264780, 780));
+
+    LockHolder other(path);
+    try {
+        RunCopy(path, "C8", "CA");
+        ADD_FAILURE() << "no open error";
+    } catch (const FileOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
 }
 
 // Caps the size of files this process may write, as a full disk would.
