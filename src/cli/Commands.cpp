@@ -122,7 +122,9 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::ostrea
             std::string list;
             for (const IdRange& r : ranges) {
                 count += r.last - r.first + 1;
-                list += (list.empty() ? "" : ",") + Hex(r.first) + (r.first == r.last ? "" : "-" + Hex(r.last));
+                if (!list.empty()) list += ',';
+                list += Hex(r.first);
+                if (r.last != r.first) list += '-' + Hex(r.last);
             }
             out << name << '\t' << count << '\t' << (list.empty() ? "-" : list) << '\n';
         }

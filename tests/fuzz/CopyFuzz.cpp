@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "CopyAnimationBlock.h"
 #include "CopyInvariants.h"
-#include "RecordingSink.h"
 #include "TempIndex.h"
 
 using namespace animidx;
@@ -19,21 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr AnimationId kHighestMarked = 402;
 
     FuzzedDataProvider input(data, size);
-    CopyRun run;
-    run.oldText = input.ConsumeRandomLengthString(16);
-    run.newText = input.ConsumeRandomLengthString(16);
-    run.before = Pattern(input.ConsumeIntegralInRange<std::size_t>(0, EndOf(kHighestMarked) + 64));
-    while (input.remaining_bytes() > 0) MarkEmpty(run.before, input.ConsumeIntegralInRange<AnimationId>(0, kHighestMarked));
-    run.logBefore = {"earlier"};
-    WriteFile(path, run.before);
-
-    LineLog log;
-    log.lines = run.logBefore;
-    RecordingSink sink;
-    CopyAnimationBlock(path, run.oldText, run.newText, log, sink);
-    run.log = log.lines;
-    run.boxes = sink.boxes;
-    run.after = ReadFile(path);
+    std::string oldText = input.ConsumeRandomLengthString(16);
+    std::string newText = input.ConsumeRandomLengthString(16);
+    Bytes before = Pattern(input.ConsumeIntegralInRange<std::size_t>(0, EndOf(kHighestMarked) + 64));
+    while (input.remaining_bytes() > 0) MarkEmpty(before, input.ConsumeIntegralInRange<AnimationId>(0, kHighestMarked));
+    const CopyRun run = RunCopyOn(path, std::move(before), std::move(oldText), std::move(newText));
 
     if (const std::string broken = BrokenRule(run); !broken.empty()) {
         std::fprintf(stderr, "broken rule: %s (old \"%s\", new \"%s\", %zu bytes)\n", broken.c_str(), run.oldText.c_str(),

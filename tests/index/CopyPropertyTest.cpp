@@ -7,9 +7,7 @@
 #include <random>
 #include <string>
 
-#include "CopyAnimationBlock.h"
 #include "CopyInvariants.h"
-#include "RecordingSink.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -87,24 +85,12 @@ TEST(CopyPropertyTest, RandomFilesAndIdsNeverBreakTheRules) {
     const std::string path = dir / "anim.idx";
     std::map<std::string, int> outcomes;
     for (int i = 0; i < kCases; ++i) {
-        CopyRun run;
         const AnimationId oldId = random.Id();
         const AnimationId newId = random.Chance(10) ? oldId : random.Id();
-        run.before = Pattern(random.FileSize());
-        for (int marks = static_cast<int>(random.Between(0, 6)); marks > 0; --marks) MarkEmpty(run.before, random.Id());
-        if (random.Chance(2)) MarkEmpty(run.before, newId);
-        run.oldText = random.IdText(oldId);
-        run.newText = random.IdText(newId);
-        run.logBefore = {"earlier"};
-        WriteFile(path, run.before);
-
-        LineLog log;
-        log.lines = run.logBefore;
-        RecordingSink sink;
-        CopyAnimationBlock(path, run.oldText, run.newText, log, sink);
-        run.log = log.lines;
-        run.boxes = sink.boxes;
-        run.after = ReadFile(path);
+        Bytes before = Pattern(random.FileSize());
+        for (int marks = static_cast<int>(random.Between(0, 6)); marks > 0; --marks) MarkEmpty(before, random.Id());
+        if (random.Chance(2)) MarkEmpty(before, newId);
+        const CopyRun run = RunCopyOn(path, std::move(before), random.IdText(oldId), random.IdText(newId));
 
         ++outcomes[run.boxes.empty() ? "copied" : run.boxes.front().text];
         const std::string broken = BrokenRule(run);

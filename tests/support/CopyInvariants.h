@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AnimationIndex.h"
+#include "CopyAnimationBlock.h"
 #include "RecordingSink.h"
 #include "TempIndex.h"
 
@@ -21,6 +22,20 @@ struct CopyRun {
     std::vector<std::string> log;
     std::vector<Box> boxes;
 };
+
+// Writes `before` to `path`, copies, and records what the copy did.
+inline CopyRun RunCopyOn(const std::string& path, Bytes before, std::string oldText, std::string newText) {
+    CopyRun run{std::move(before), {}, std::move(oldText), std::move(newText), {"earlier"}, {}, {}};
+    WriteFile(path, run.before);
+    LineLog log;
+    log.lines = run.logBefore;
+    RecordingSink sink;
+    CopyAnimationBlock(path, run.oldText, run.newText, log, sink);
+    run.log = log.lines;
+    run.boxes = sink.boxes;
+    run.after = ReadFile(path);
+    return run;
+}
 
 inline bool MarkerFree(const Bytes& bytes, AnimationId id) {
     const auto at = static_cast<std::size_t>(BlockOf(id).ByteOffset());

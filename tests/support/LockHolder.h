@@ -21,14 +21,21 @@ public:
     explicit LockHolder(const std::string& path) {
         std::string program = "flock", mode = "--exclusive", file = path, sleep = "sleep", seconds = "60";
         char* argv[] = {program.data(), mode.data(), file.data(), sleep.data(), seconds.data(), nullptr};
-        if (posix_spawnp(&pid_, "flock", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+        // In a group of its own, so that the command flock runs, which keeps
+        // the lock, goes with it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawnp(&pid_, "flock", nullptr, &attributes, argv, environ) != 0) pid_ = 0;
+        posix_spawnattr_destroy(&attributes);
         for (int tries = 0; pid_ != 0 && tries < 500 && !Held(path); ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     ~LockHolder() {
         if (pid_ == 0) return;
-        ::kill(pid_, SIGKILL);
+        ::kill(-pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
     LockHolder(const LockHolder&) = delete;

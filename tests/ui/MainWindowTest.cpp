@@ -193,9 +193,7 @@ private slots:
     void altPProcessesAndLogs() {
         IndexFixture file;
         window->Output->setPlainText(QStringLiteral("typed by the user"));
-        window->Filename->setText(file.path);
-        window->eCreatureID1->setText(QStringLiteral("c8"));
-        window->eCreatureID2->setText(QStringLiteral("C9"));
+        Fill(file.path, "c8", "C9");
         BoxCloser boxes;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
 
@@ -207,9 +205,7 @@ private slots:
 
     void errorBoxWhenTheNewIdIsInUse() {
         IndexFixture file;
-        window->Filename->setText(file.path);
-        window->eCreatureID1->setText(QStringLiteral("C9"));
-        window->eCreatureID2->setText(QStringLiteral("C8"));
+        Fill(file.path, "C9", "C8");
         BoxCloser boxes;
         QTest::mouseClick(window->btnProcess, Qt::LeftButton);
 
@@ -227,9 +223,7 @@ private slots:
     void noticeBoxForARefusedId() {
         IndexFixture file;
         window->Output->setPlainText(QStringLiteral("earlier"));
-        window->Filename->setText(file.path);
-        window->eCreatureID1->setText(QStringLiteral("0xC8"));
-        window->eCreatureID2->setText(QStringLiteral("C9"));
+        Fill(file.path, "0xC8", "C9");
         BoxCloser boxes;
         QTest::mouseClick(window->btnProcess, Qt::LeftButton);
 
@@ -246,9 +240,7 @@ private slots:
 
     void heldFileGoesToTheReportAndTheWindowGoesOn() {
         IndexFixture file;
-        window->Filename->setText(file.path);
-        window->eCreatureID1->setText(QStringLiteral("C8"));
-        window->eCreatureID2->setText(QStringLiteral("C9"));
+        Fill(file.path, "C8", "C9");
         BoxCloser boxes;
         {
             animidx::IndexFile holder(file.path.toStdString());
@@ -338,6 +330,12 @@ private slots:
     }
 
 private:
+    void Fill(const QString& path, const char* oldId, const char* newId) {
+        window->Filename->setText(path);
+        window->eCreatureID1->setText(QString::fromLatin1(oldId));
+        window->eCreatureID2->setText(QString::fromLatin1(newId));
+    }
+
     TfrmMain* window = nullptr;
 };
 
