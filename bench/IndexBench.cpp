@@ -6,8 +6,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
     const AnimationId nearTwoGiB = kLastAddressableId - 1;
     const std::string small = CopyFile("copy-1MiB.idx", kMiB, 400, 401);
     const std::string large = CopyFile("copy-4GiB.idx", 4 * 1024 * kMiB, nearTwoGiB - 1, nearTwoGiB);
-    const std::string sparse = CopyFile("free-2GiB-sparse.idx", static_cast<std::int64_t>(BlockOf(kLastAddressableId).ByteOffset()) + 2100, 0, 1);
+    const std::string sparse = CopyFile(
+        "free-2GiB-sparse.idx", static_cast<std::int64_t>(BlockOf(kLastAddressableId).ByteOffset()) + 2100, 0, 1);
     const std::string full = DataFile("free-256MiB-data.idx", 256 * kMiB);
     ::sync();  // so no write-back of the set-up competes with the flushes measured
 

@@ -53,7 +53,8 @@ std::string Hex(AnimationId id) {
 }
 
 std::string_view BandName(AnimationBand band) {
-    return std::find_if(kBandNames.begin(), kBandNames.end(), [band](const auto& named) { return named.second == band; })
+    return std::find_if(kBandNames.begin(), kBandNames.end(),
+                        [band](const auto& named) { return named.second == band; })
         ->first;
 }
 
@@ -69,7 +70,8 @@ std::string_view StatusName(IdStatus status) {
 }  // namespace
 
 std::optional<AnimationBand> BandNamed(std::string_view name) {
-    const auto named = std::find_if(kBandNames.begin(), kBandNames.end(), [name](const auto& n) { return n.first == name; });
+    const auto named =
+        std::find_if(kBandNames.begin(), kBandNames.end(), [name](const auto& n) { return n.first == name; });
     if (named == kBandNames.end()) return std::nullopt;
     return named->second;
 }

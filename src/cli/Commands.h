@@ -5,9 +5,9 @@
 #include <array>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "AnimationIndex.h"

@@ -47,11 +47,13 @@ std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band) {
         const std::int64_t count = std::min(blocksPerChunk, last - id + 1);
         // The read may stop at the last marker it needs.
         const auto wanted = static_cast<std::size_t>((count - 1) * blockBytes) + IndexRecord::kMarkerSize;
-        const std::size_t got = file.ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), std::span(chunk).first(wanted));
+        const std::size_t got =
+            file.ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), std::span(chunk).first(wanted));
         for (std::int64_t k = 0; k < count; ++k) {
             const auto at = static_cast<std::size_t>(k * blockBytes);
             if (at + IndexRecord::kMarkerSize > got) break;  // the file shrank under us: nothing more is known free
-            const std::span<const std::byte, IndexRecord::kMarkerSize> marker(chunk.data() + at, IndexRecord::kMarkerSize);
+            const std::span<const std::byte, IndexRecord::kMarkerSize> marker(chunk.data() + at,
+                                                                              IndexRecord::kMarkerSize);
             if (IndexRecord::IsEmptyMarker(marker)) AddFree(ranges, static_cast<AnimationId>(id + k));
         }
     }

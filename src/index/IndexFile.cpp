@@ -1,10 +1,10 @@
 #include "IndexFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace animidx {
 namespace {
@@ -50,13 +50,15 @@ IndexFile::~IndexFile() { Close(); }
 
 std::size_t IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
     return TransferAll(buffer.size(), [&](std::size_t done) {
-        return ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        return ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                       static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     });
 }
 
 std::size_t IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buffer) {
     return TransferAll(buffer.size(), [&](std::size_t done) {
-        return ::pwrite(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        return ::pwrite(fd_, buffer.data() + done, buffer.size() - done,
+                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     });
 }
 

@@ -82,9 +82,17 @@ TfrmMain::TfrmMain(QWidget* parent)
       lbl2(Placed(new QLabel(QStringLiteral("N. CID"), grpPatch), 9, 67, 32, 13)) {
     setObjectName(QStringLiteral("frmMain"));
     const std::pair<QObject*, const char*> names[] = {
-        {OpenDialog, "OpenDialog"}, {Output, "Output"},       {grpFile, "grpFile"},           {Filename, "Filename"},
-        {btnBrowse, "btnBrowse"},   {grpPatch, "grpPatch"},   {btnProcess, "btnProcess"},     {eCreatureID1, "eCreatureID1"},
-        {eCreatureID2, "eCreatureID2"}, {lbl1, "lbl1"},       {lbl2, "lbl2"},
+        {OpenDialog, "OpenDialog"},
+        {Output, "Output"},
+        {grpFile, "grpFile"},
+        {Filename, "Filename"},
+        {btnBrowse, "btnBrowse"},
+        {grpPatch, "grpPatch"},
+        {btnProcess, "btnProcess"},
+        {eCreatureID1, "eCreatureID1"},
+        {eCreatureID2, "eCreatureID2"},
+        {lbl1, "lbl1"},
+        {lbl2, "lbl2"},
     };
     for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
 
@@ -101,7 +109,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     Output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Output->setTabChangesFocus(true);
-    for (QWidget* label : {static_cast<QWidget*>(lbl1), static_cast<QWidget*>(lbl2)}) label->setFocusPolicy(Qt::NoFocus);
 
     setTabOrder(Output, Filename);
     setTabOrder(Filename, btnBrowse);
@@ -128,8 +135,8 @@ void TfrmMain::btnProcessClick() {
     MemoLog log(*Output);
     WindowMessageSink sink(*this);
     try {
-        animidx::CopyAnimationBlock(QFile::encodeName(Filename->text()).toStdString(), eCreatureID1->text().toStdString(),
-                                    eCreatureID2->text().toStdString(), log, sink);
+        animidx::CopyAnimationBlock(QFile::encodeName(Filename->text()).toStdString(),
+                                    eCreatureID1->text().toStdString(), eCreatureID2->text().toStdString(), log, sink);
     } catch (const std::exception& e) {
         ReportUnhandledError(QString::fromLocal8Bit(e.what()));
     }

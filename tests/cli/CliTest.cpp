@@ -18,7 +18,6 @@
 #include "LockHolder.h"
 #include "TempIndex.h"
 
-
 namespace animidx {
 namespace {
 
@@ -65,7 +64,8 @@ Result RunCli(const TempDir& dir, std::vector<std::string> args, std::vector<std
 
 // Replaces @FILE@ and @MISSING@ by real paths.
 std::string Resolve(std::string text, const std::string& file, const std::string& missing) {
-    for (const auto& [word, path] : {std::pair{std::string("@FILE@"), file}, std::pair{std::string("@MISSING@"), missing}}) {
+    for (const auto& [word, path] :
+         {std::pair{std::string("@FILE@"), file}, std::pair{std::string("@MISSING@"), missing}}) {
         for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + path.size())) {
             text.replace(at, word.size(), path);
         }
@@ -117,9 +117,13 @@ TEST_F(CliTest, CommandLines) {
         {{"free", "@FILE@", "--band", "giant"}, "", "animidx-cli: --band: giant not in {high,low,human}\n" + kUsage, 2},
         {{"copy", "@FILE@", "C8", "C9"}, kCopyLines + "Wrote 780 bytes of index-data to cID 201\n", "", 0, true},
         {{"copy", "--dry-run", "@FILE@", "C8", "C9"},
-         kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n", "", 0},
-        {{"copy", "@FILE@", "C8", "CD"}, "Checking if new Animation ID is in use\n",
-         "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use!\n", 1},
+         kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n",
+         "",
+         0},
+        {{"copy", "@FILE@", "C8", "CD"},
+         "Checking if new Animation ID is in use\n",
+         "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use!\n",
+         1},
         {{"copy", "@FILE@", "0xC8", "C9"}, "", "animidx-cli: Enter a valid Animation ID\n", 1},
         {{"copy", "@FILE@", "C8", "F9B5C"}, "", "animidx-cli: Enter a valid new Animation ID\n", 1},
         {{"copy", "@MISSING@", "C8", "C9"}, "", "animidx-cli: Error: Could not open anim.idx!\n", 1},
@@ -129,8 +133,12 @@ TEST_F(CliTest, CommandLines) {
          "0\t0\thigh\t0\t0\t1320\tin-use\n"
          "192\t402\thuman\t35350\t424200\t2100\tin-use\n"
          "F9B5B\t1022811\thuman\t178956925\t2147483100\t2100\tbeyond-end\n",
-         "", 0},
-        {{"info", "@FILE@", "C8", "zz"}, "", "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n", 2},
+         "",
+         0},
+        {{"info", "@FILE@", "C8", "zz"},
+         "",
+         "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n",
+         2},
         {{"info", "@MISSING@", "C8"}, "", "animidx-cli: Cannot open file @MISSING@\n", 3},
         {{"free", "@FILE@"}, "high\t3\t1-2,5\nlow\t3\tC9-CB\nhuman\t1\t191\n", "", 0},
         {{"free", "@FILE@", "--band", "low"}, "low\t3\tC9-CB\n", "", 0},

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CopyRun run = RunCopyOn(path, std::move(before), std::move(oldText), std::move(newText));
 
     if (const std::string broken = BrokenRule(run); !broken.empty()) {
-        std::fprintf(stderr, "broken rule: %s (old \"%s\", new \"%s\", %zu bytes)\n", broken.c_str(), run.oldText.c_str(),
-                     run.newText.c_str(), run.before.size());
+        std::fprintf(stderr, "broken rule: %s (old \"%s\", new \"%s\", %zu bytes)\n", broken.c_str(),
+                     run.oldText.c_str(), run.newText.c_str(), run.before.size());
         std::abort();
     }
     return 0;

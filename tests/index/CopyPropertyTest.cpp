@@ -27,7 +27,8 @@ public:
     // Holds every ID near a boundary, or ends near the start or the end of
     // some ID's block.
     std::size_t FileSize() {
-        if (Chance(2)) return EndOf(kNearBoundaries[std::size(kNearBoundaries) - 1]) + static_cast<std::size_t>(Between(0, 99));
+        if (Chance(2))
+            return EndOf(kNearBoundaries[std::size(kNearBoundaries) - 1]) + static_cast<std::size_t>(Between(0, 99));
         const AnimationBlock block = BlockOf(Id());
         const std::int64_t edge = block.ByteOffset() + (Chance(2) ? 0 : static_cast<std::int64_t>(block.ByteLength()));
         return static_cast<std::size_t>(std::max<std::int64_t>(0, edge + Between(-14, 14)));
@@ -55,7 +56,9 @@ private:
     T Pick(const T (&items)[N]) {
         return items[Between(0, N - 1)];
     }
-    std::string Pick(std::initializer_list<const char*> items) { return *(items.begin() + Between(0, items.size() - 1)); }
+    std::string Pick(std::initializer_list<const char*> items) {
+        return *(items.begin() + Between(0, items.size() - 1));
+    }
 
     // Random letter case, as users type it.
     std::string Hex(AnimationId id) {
@@ -98,9 +101,9 @@ TEST(CopyPropertyTest, RandomFilesAndIdsNeverBreakTheRules) {
                               << "\", new \"" << run.newText << "\", file of " << run.before.size() << " bytes";
     }
     // A generator that never reaches an outcome would prove nothing about it.
-    for (const char* outcome : {"copied", "Enter a valid Animation ID", "Enter a valid new Animation ID",
-                                "The new Animation ID is already in use!",
-                                "The old Animation ID lies beyond the end of anim.idx!"}) {
+    for (const char* outcome :
+         {"copied", "Enter a valid Animation ID", "Enter a valid new Animation ID",
+          "The new Animation ID is already in use!", "The old Animation ID lies beyond the end of anim.idx!"}) {
         EXPECT_GE(outcomes[outcome], 10) << outcome << " (seed " << seed << ")";
     }
 }

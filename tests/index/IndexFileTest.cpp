@@ -25,7 +25,7 @@ TEST(IndexFileTest, ExistenceTestAcceptsOnlyRegularFiles) {
     ::mkfifo((dir / "fifo").c_str(), 0644);
 
     const std::pair<std::string, bool> cases[] = {
-        {"anim.idx", true}, {"link", true},      {"folder", false}, {"folder-link", false},
+        {"anim.idx", true},  {"link", true},     {"folder", false}, {"folder-link", false},
         {"dangling", false}, {"missing", false}, {"fifo", false},
     };
     for (const auto& [name, exists] : cases) {

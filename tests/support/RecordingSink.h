@@ -22,7 +22,9 @@ inline std::ostream& operator<<(std::ostream& out, const Box& box) {
 
 class RecordingSink : public MessageSink {
 public:
-    void ErrorBox(const std::string& text, const std::string& caption) override { boxes.push_back({"error", text, caption}); }
+    void ErrorBox(const std::string& text, const std::string& caption) override {
+        boxes.push_back({"error", text, caption});
+    }
     void NoticeBox(const std::string& text) override { boxes.push_back({"notice", text, ""}); }
     std::vector<Box> boxes;
 };

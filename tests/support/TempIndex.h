@@ -51,7 +51,8 @@ inline Bytes Pattern(std::size_t size) {
 
 inline void MarkEmpty(Bytes& bytes, AnimationId id) {
     const auto offset = static_cast<std::size_t>(BlockOf(id).ByteOffset());
-    for (std::size_t i = offset; i < offset + IndexRecord::kMarkerSize && i < bytes.size(); ++i) bytes[i] = std::byte{0xFF};
+    for (std::size_t i = offset; i < offset + IndexRecord::kMarkerSize && i < bytes.size(); ++i)
+        bytes[i] = std::byte{0xFF};
 }
 
 // A patterned file image of `size` bytes with the listed IDs marked empty.

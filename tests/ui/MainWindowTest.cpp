@@ -50,8 +50,8 @@ public:
               auto* box = qobject_cast<QMessageBox*>(modal);
               if (!box) return;
               const QPoint screenCentre = box->screen()->geometry().center();
-              seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->windowModality(),
-                              box->parentWidget() != nullptr,
+              seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                              box->windowModality(), box->parentWidget() != nullptr,
                               (box->geometry().center() - screenCentre).manhattanLength() <= 2});
               box->button(QMessageBox::Ok)->click();
           }) {}
@@ -160,7 +160,8 @@ private slots:
     // The fallback fonts must not cut a caption off.
     void captionsFit() {
         for (QLabel* label : {window->lbl1, window->lbl2}) {
-            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
         }
         const int margin = window->style()->pixelMetric(QStyle::PM_ButtonMargin);
         for (QPushButton* button : {window->btnBrowse, window->btnProcess}) {
@@ -299,10 +300,14 @@ private slots:
     void applicationTitle_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("installed") << "/usr/bin/animidx" << "animidx";
-        QTest::newRow("dots and capitals") << "/opt/tools/IdxTool.Main.exe" << "Idxtool";
-        QTest::newRow("bare name") << "ANIM" << "Anim";
-        QTest::newRow("dot first") << "/x/.hidden" << "";
+        QTest::newRow("installed") << "/usr/bin/animidx"
+                                   << "animidx";
+        QTest::newRow("dots and capitals") << "/opt/tools/IdxTool.Main.exe"
+                                           << "Idxtool";
+        QTest::newRow("bare name") << "ANIM"
+                                   << "Anim";
+        QTest::newRow("dot first") << "/x/.hidden"
+                                   << "";
     }
     void applicationTitle() {
         QFETCH(QString, path);
@@ -313,15 +318,24 @@ private slots:
     void reportText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("path") << "Cannot open file /data/anim.idx" << "Cannot open file /data/anim.idx.";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("blank") << "Done " << "Done ";
-        QTest::newRow("parenthesis") << "(x)" << "(x)";
-        QTest::newRow("hyphen") << "x-" << "x-";
-        QTest::newRow("comma") << "x," << "x,";
-        QTest::newRow("slash") << "/data/" << "/data/.";
-        QTest::newRow("digit") << "file 2" << "file 2.";
+        QTest::newRow("path") << "Cannot open file /data/anim.idx"
+                              << "Cannot open file /data/anim.idx.";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("blank") << "Done "
+                               << "Done ";
+        QTest::newRow("parenthesis") << "(x)"
+                                     << "(x)";
+        QTest::newRow("hyphen") << "x-"
+                                << "x-";
+        QTest::newRow("comma") << "x,"
+                               << "x,";
+        QTest::newRow("slash") << "/data/"
+                               << "/data/.";
+        QTest::newRow("digit") << "file 2"
+                               << "file 2.";
     }
     void reportText() {
         QFETCH(QString, text);
