@@ -69,6 +69,28 @@ Outcome RunCopy(const std::string& path, const std::string& oldText, const std::
     return {log.lines, sink.boxes};
 }
 
+// Writes a full file in which C9 is free, and returns its bytes.
+Bytes WriteIndexWithC9Free(const std::string& path) {
+    Bytes before = Pattern(kFullSize);
+    MarkEmpty(before, 201);
+    WriteFile(path, before);
+    return before;
+}
+
+// Copies C8 to C9 and expects the open error to leave the operation, after
+// the first log line and without a box.
+void ExpectOpenErrorFromCopy(const std::string& path, LineLog& log) {
+    RecordingSink sink;
+    try {
+        CopyAnimationBlock(path, "C8", "C9", log, sink);
+        ADD_FAILURE() << "no open error";
+    } catch (const FileOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
+    EXPECT_EQ(log.lines, Lines{kChecking});
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
 TEST(CopyAnimationBlockTest, OutcomesOnARealFile) {
     const CopyCase cases[] = {
         {"low to low",
@@ -219,30 +241,18 @@ TEST(CopyAnimationBlockTest, NoFileAtThePathIsReportedBeforeTheIds) {
 TEST(CopyAnimationBlockTest, AFileHeldByAnotherLeavesWithTheOpenError) {
     TempDir dir;
     const std::string path = dir / "anim.idx";
-    Bytes before = Pattern(kFullSize);
-    MarkEmpty(before, 201);
-    WriteFile(path, before);
+    const Bytes before = WriteIndexWithC9Free(path);
     IndexFile holder(path);
 
     LineLog log;
-    RecordingSink sink;
-    try {
-        CopyAnimationBlock(path, "C8", "C9", log, sink);
-        ADD_FAILURE() << "no open error";
-    } catch (const FileOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
-    }
-    EXPECT_EQ(log.lines, Lines{kChecking});
-    EXPECT_TRUE(sink.boxes.empty());
+    ExpectOpenErrorFromCopy(path, log);
     EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
     TempDir dir;
     const std::string path = dir / "anim.idx";
-    Bytes before = Pattern(kFullSize);
-    MarkEmpty(before, 201);
-    WriteFile(path, before);
+    const Bytes before = WriteIndexWithC9Free(path);
 
     const Outcome done = RunCopy(path, "190", "C9", CopyMode::DryRun);
     EXPECT_EQ(done.lines,
@@ -259,15 +269,12 @@ TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
 TEST(CopyAnimationBlockTest, AFileHeldByAnotherProcessCannotBeOpened) {
     TempDir dir;
     const std::string path = dir / "anim.idx";
-    Bytes before = Pattern(kFullSize);
-    MarkEmpty(before, 201);
-    WriteFile(path, before);
+    const Bytes before = WriteIndexWithC9Free(path);
     LockHolder other(path);
     ASSERT_TRUE(LockHolder::Held(path));
 
     LineLog log;
-    RecordingSink sink;
-    EXPECT_THROW(CopyAnimationBlock(path, "C8", "C9", log, sink), FileOpenError);
+    ExpectOpenErrorFromCopy(path, log);
     EXPECT_EQ(ReadFile(path), before);
 }
 
@@ -305,20 +312,10 @@ TEST(CopyAnimationBlockTest, AFileSwappedAfterTheCheckIsNotOpened) {
         SCOPED_TRACE(name);
         TempDir dir;
         const std::string path = dir / "anim.idx";
-        Bytes before = Pattern(kFullSize);
-        MarkEmpty(before, 201);
-        WriteFile(path, before);
+        WriteIndexWithC9Free(path);
 
         SwappingLog log(path, swap);
-        RecordingSink sink;
-        try {
-            CopyAnimationBlock(path, "C8", "C9", log, sink);
-            ADD_FAILURE() << "no open error";
-        } catch (const FileOpenError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
-        }
-        EXPECT_EQ(log.lines, Lines{kChecking});
-        EXPECT_TRUE(sink.boxes.empty());
+        ExpectOpenErrorFromCopy(path, log);
     }
 }
 
@@ -326,9 +323,7 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     TempDir dir;
     std::filesystem::create_directory(dir / "my files ø");
     const std::string path = dir / "my files ø/anim ä.idx";
-    Bytes before = Pattern(kFullSize);
-    MarkEmpty(before, 201);
-    WriteFile(path, before);
+    const Bytes before = WriteIndexWithC9Free(path);
 
     const Outcome outcome = RunCopy(path, "C8", "C9");
     EXPECT_TRUE(outcome.boxes.empty());

@@ -300,14 +300,12 @@ private slots:
     void applicationTitle_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("installed") << "/usr/bin/animidx"
-                                   << "animidx";
-        QTest::newRow("dots and capitals") << "/opt/tools/IdxTool.Main.exe"
-                                           << "Idxtool";
-        QTest::newRow("bare name") << "ANIM"
-                                   << "Anim";
-        QTest::newRow("dot first") << "/x/.hidden"
-                                   << "";
+        // clang-format off
+        QTest::newRow("installed") << "/usr/bin/animidx" << "animidx";
+        QTest::newRow("dots and capitals") << "/opt/tools/IdxTool.Main.exe" << "Idxtool";
+        QTest::newRow("bare name") << "ANIM" << "Anim";
+        QTest::newRow("dot first") << "/x/.hidden" << "";
+        // clang-format on
     }
     void applicationTitle() {
         QFETCH(QString, path);
@@ -318,24 +316,17 @@ private slots:
     void reportText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("path") << "Cannot open file /data/anim.idx"
-                              << "Cannot open file /data/anim.idx.";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("full stop") << "Done."
-                                   << "Done.";
-        QTest::newRow("blank") << "Done "
-                               << "Done ";
-        QTest::newRow("parenthesis") << "(x)"
-                                     << "(x)";
-        QTest::newRow("hyphen") << "x-"
-                                << "x-";
-        QTest::newRow("comma") << "x,"
-                               << "x,";
-        QTest::newRow("slash") << "/data/"
-                               << "/data/.";
-        QTest::newRow("digit") << "file 2"
-                               << "file 2.";
+        // clang-format off
+        QTest::newRow("path") << "Cannot open file /data/anim.idx" << "Cannot open file /data/anim.idx.";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("blank") << "Done " << "Done ";
+        QTest::newRow("parenthesis") << "(x)" << "(x)";
+        QTest::newRow("hyphen") << "x-" << "x-";
+        QTest::newRow("comma") << "x," << "x,";
+        QTest::newRow("slash") << "/data/" << "/data/.";
+        QTest::newRow("digit") << "file 2" << "file 2.";
+        // clang-format on
     }
     void reportText() {
         QFETCH(QString, text);
