@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,13 +52,6 @@ inline void MarkEmpty(Bytes& bytes, AnimationId id) {
     const auto offset = static_cast<std::size_t>(BlockOf(id).ByteOffset());
     for (std::size_t i = offset; i < offset + IndexRecord::kMarkerSize && i < bytes.size(); ++i)
         bytes[i] = std::byte{0xFF};
-}
-
-// A patterned file image of `size` bytes with the listed IDs marked empty.
-inline Bytes IndexImage(std::size_t size, std::initializer_list<AnimationId> empty = {}) {
-    Bytes bytes = Pattern(size);
-    for (AnimationId id : empty) MarkEmpty(bytes, id);
-    return bytes;
 }
 
 inline std::size_t EndOf(AnimationId id) {
