@@ -44,6 +44,17 @@ private:
     std::ostream& err_;
 };
 
+// Runs `command`; a file it cannot open ends it with status 3.
+template <typename Command>
+int ReportingOpenError(std::ostream& err, Command command) {
+    try {
+        return command();
+    } catch (const FileOpenError& e) {
+        err << kProgram << e.what() << '\n';
+        return kCannotOpen;
+    }
+}
+
 std::string Hex(AnimationId id) {
     std::array<char, 16> digits{};
     const auto end = std::to_chars(digits.begin(), digits.end(), id, 16).ptr;
@@ -78,15 +89,12 @@ std::optional<AnimationBand> BandNamed(std::string_view name) {
 
 int Copy(const std::string& path, const std::string& oldId, const std::string& newId, bool dryRun, std::ostream& out,
          std::ostream& err) {
-    StreamLog log(out);
-    StreamSink sink(err);
-    try {
+    return ReportingOpenError(err, [&] {
+        StreamLog log(out);
+        StreamSink sink(err);
         CopyAnimationBlock(path, oldId, newId, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write);
-    } catch (const FileOpenError& e) {
-        err << kProgram << e.what() << '\n';
-        return kCannotOpen;
-    }
-    return sink.shown ? kRefused : kDone;
+        return sink.shown ? kRefused : kDone;
+    });
 }
 
 int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err) {
@@ -100,22 +108,19 @@ int Info(const std::string& path, const std::vector<std::string>& ids, std::ostr
         }
         parsed.push_back(*id);
     }
-    try {
+    return ReportingOpenError(err, [&] {
         IndexFile file(path, IndexFile::Access::ReadOnly);
         for (AnimationId id : parsed) {
             const AnimationBlock block = BlockOf(id);
             out << Hex(id) << '\t' << id << '\t' << BandName(BandOf(id)) << '\t' << block.firstRecord << '\t'
                 << block.ByteOffset() << '\t' << block.ByteLength() << '\t' << StatusName(StatusOf(file, id)) << '\n';
         }
-    } catch (const FileOpenError& e) {
-        err << kProgram << e.what() << '\n';
-        return kCannotOpen;
-    }
-    return kDone;
+        return kDone;
+    });
 }
 
 int Free(const std::string& path, std::optional<AnimationBand> band, std::ostream& out, std::ostream& err) {
-    try {
+    return ReportingOpenError(err, [&] {
         IndexFile file(path, IndexFile::Access::ReadOnly);
         for (const auto& [name, each] : kBandNames) {
             if (band && *band != each) continue;
@@ -130,11 +135,8 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::ostrea
             }
             out << name << '\t' << count << '\t' << (list.empty() ? "-" : list) << '\n';
         }
-    } catch (const FileOpenError& e) {
-        err << kProgram << e.what() << '\n';
-        return kCannotOpen;
-    }
-    return kDone;
+        return kDone;
+    });
 }
 
 }  // namespace animidx::cli

@@ -1,24 +1,14 @@
 #include "CopyAnimationBlock.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <vector>
 
 #include "AnimationIndex.h"
+#include "FreeIds.h"
 #include "IndexFile.h"
 
 namespace animidx {
-namespace {
-
-// A marker that does not lie wholly inside the file reads as in use.
-bool IsFree(IndexFile& file, AnimationId id) {
-    std::array<std::byte, IndexRecord::kMarkerSize> marker{};
-    file.ReadAt(BlockOf(id).ByteOffset(), marker);
-    return IndexRecord::IsEmptyMarker(marker);
-}
-
-}  // namespace
 
 void CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText, Log& log,
                         MessageSink& sink, CopyMode mode) {
@@ -40,7 +30,7 @@ void CopyAnimationBlock(const std::string& path, const std::string& oldIdText, c
     log.Clear();
     log.Append("Checking if new Animation ID is in use");
     IndexFile file(path);
-    if (!IsFree(file, *newId)) {
+    if (!FirstRecordEmpty(file, *newId)) {
         sink.ErrorBox("The new Animation ID is already in use!", "New Animation ID is in use!");
         return;
     }

@@ -25,12 +25,15 @@ void AddFree(std::vector<IdRange>& ranges, AnimationId id) {
 
 }  // namespace
 
-IdStatus StatusOf(IndexFile& file, AnimationId id) {
-    const AnimationBlock block = BlockOf(id);
-    if (!EndsInside(block, file.Size())) return IdStatus::BeyondEnd;
+bool FirstRecordEmpty(IndexFile& file, AnimationId id) {
     std::array<std::byte, IndexRecord::kMarkerSize> marker{};
-    file.ReadAt(block.ByteOffset(), marker);
-    return IndexRecord::IsEmptyMarker(marker) ? IdStatus::Free : IdStatus::InUse;
+    file.ReadAt(BlockOf(id).ByteOffset(), marker);
+    return IndexRecord::IsEmptyMarker(marker);
+}
+
+IdStatus StatusOf(IndexFile& file, AnimationId id) {
+    if (!EndsInside(BlockOf(id), file.Size())) return IdStatus::BeyondEnd;
+    return FirstRecordEmpty(file, id) ? IdStatus::Free : IdStatus::InUse;
 }
 
 std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band) {

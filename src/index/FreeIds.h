@@ -12,6 +12,10 @@ namespace animidx {
 // BeyondEnd: the block does not lie wholly inside the file.
 enum class IdStatus { Free, InUse, BeyondEnd };
 
+// Whether the ID's first record begins with the empty marker. A marker that
+// does not lie wholly inside the file does not.
+bool FirstRecordEmpty(IndexFile& file, AnimationId id);
+
 IdStatus StatusOf(IndexFile& file, AnimationId id);
 
 // The free IDs of a band, as runs of consecutive IDs in ascending order.
