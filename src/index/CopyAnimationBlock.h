@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "IndexFile.h"
+
 namespace animidx {
 
 class Log {
@@ -37,7 +39,10 @@ enum class CopyMode { Write, DryRun };
 // Checks that the new ID is free, then copies the old ID's block over the
 // new ID's place in the file at `path`. Throws FileOpenError when the file
 // exists but cannot be opened for reading and writing or is held by another.
+// A crash or a failure at any point leaves the new ID either still free or
+// wholly copied.
 void CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText, Log& log,
-                        MessageSink& sink, CopyMode mode = CopyMode::Write);
+                        MessageSink& sink, CopyMode mode = CopyMode::Write,
+                        const IndexFileOpener& open = OpenForWriting);
 
 }  // namespace animidx

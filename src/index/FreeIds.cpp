@@ -27,7 +27,7 @@ void AddFree(std::vector<IdRange>& ranges, AnimationId id) {
 
 bool FirstRecordEmpty(IndexFile& file, AnimationId id) {
     std::array<std::byte, IndexRecord::kMarkerSize> marker{};
-    file.ReadAt(BlockOf(id).ByteOffset(), marker);
+    if (file.ReadAt(BlockOf(id).ByteOffset(), marker).Failed()) throw ReadError();
     return IndexRecord::IsEmptyMarker(marker);
 }
 
@@ -50,8 +50,10 @@ std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band) {
         const std::int64_t count = std::min(blocksPerChunk, last - id + 1);
         // The read may stop at the last marker it needs.
         const auto wanted = static_cast<std::size_t>((count - 1) * blockBytes) + IndexRecord::kMarkerSize;
-        const std::size_t got =
+        const Transfer read =
             file.ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), std::span(chunk).first(wanted));
+        if (read.Failed()) throw ReadError();
+        const std::size_t got = read.count;
         for (std::int64_t k = 0; k < count; ++k) {
             const auto at = static_cast<std::size_t>(k * blockBytes);
             if (at + IndexRecord::kMarkerSize > got) break;  // the file shrank under us: nothing more is known free

@@ -1,6 +1,7 @@
 // Which IDs of an index file are free to receive a copy.
 #pragma once
 
+#include <stdexcept>
 #include <vector>
 
 #include "AnimationIndex.h"
@@ -12,14 +13,24 @@ namespace animidx {
 // BeyondEnd: the block does not lie wholly inside the file.
 enum class IdStatus { Free, InUse, BeyondEnd };
 
+// The system failed to read the file, which is not the same as its end: what
+// could not be read tells nothing about the IDs. Its text is what the user
+// reads.
+class ReadError : public std::runtime_error {
+public:
+    ReadError() : std::runtime_error("Could not read anim.idx!") {}
+};
+
 // Whether the ID's first record begins with the empty marker. A marker that
-// does not lie wholly inside the file does not.
+// does not lie wholly inside the file does not. Throws ReadError.
 bool FirstRecordEmpty(IndexFile& file, AnimationId id);
 
+// Throws ReadError.
 IdStatus StatusOf(IndexFile& file, AnimationId id);
 
 // The free IDs of a band, as runs of consecutive IDs in ascending order.
-// Reads the file front to back in large pieces, with a fixed buffer.
+// Reads the file front to back in large pieces, with a fixed buffer. Throws
+// ReadError.
 std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band);
 
 }  // namespace animidx

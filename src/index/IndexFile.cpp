@@ -12,15 +12,41 @@ namespace {
 // Repeats a positioned transfer until it is complete, the file ends or the
 // system refuses; `step` moves what is left from `done` on.
 template <typename Step>
-std::size_t TransferAll(std::size_t size, Step step) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = step(done);
+Transfer TransferAll(std::size_t size, Step step) {
+    Transfer transfer;
+    while (transfer.count < size) {
+        const ssize_t n = step(transfer.count);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) transfer.error = std::error_code(errno, std::generic_category());
         if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+        transfer.count += static_cast<std::size_t>(n);
     }
-    return done;
+    return transfer;
+}
+
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// Only the type is asked for: a stat that asks for the file's times makes
+// newer kernels give the next write a fine-grained time stamp, and the flush
+// that follows then writes the inode as well.
+bool IsRegular(int dirfd, const char* path, int flags) {
+    struct statx st {};
+    return ::statx(dirfd, path, flags, STATX_TYPE, &st) == 0 && (st.stx_mask & STATX_TYPE) && S_ISREG(st.stx_mode);
+}
+
+// Whether another open of the file conflicts with this one: the kernel grants
+// a write lease only while nobody else has the file open, and a read lease
+// only while nobody has it open for writing. The lease is dropped at once, so
+// nobody is ever made to wait for it. Programs that keep the file open without
+// taking a lock (a game, an editor) are seen this way. Where no lease can be
+// had at all (not the file's owner, a file system without leases), the lock
+// alone decides.
+bool OpenElsewhere(int fd, bool writing) {
+    if (::fcntl(fd, F_SETLEASE, writing ? F_WRLCK : F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
 }
 
 }  // namespace
@@ -28,53 +54,61 @@ std::size_t TransferAll(std::size_t size, Step step) {
 FileOpenError::FileOpenError(const std::string& path) : std::runtime_error("Cannot open file " + path) {}
 
 bool IsExistingFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    return !HoldsNul(path.native()) && IsRegular(AT_FDCWD, path.c_str(), 0);
 }
 
 IndexFile::IndexFile(const std::string& path, Access access) {
+    // The system would read such a path only up to the NUL: another file.
+    if (HoldsNul(path)) throw FileOpenError(path);
     const bool writing = access == Access::ReadWrite;
-    fd_ = ::open(path.c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) throw FileOpenError(path);
-    struct stat st {};
+    const int fd = ::open(path.c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw FileOpenError(path);
+    handle_ = fd;
     // The name may have been replaced by something else since it was checked.
-    const bool usable =
-        ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd_, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    const bool usable = IsRegular(fd, "", AT_EMPTY_PATH) &&
+                        ::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 && !OpenElsewhere(fd, writing);
     if (!usable) {
-        ::close(fd_);
+        Close();
         throw FileOpenError(path);
     }
 }
 
 IndexFile::~IndexFile() { Close(); }
 
-std::size_t IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
+Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
+    const int fd = static_cast<int>(handle_);
     return TransferAll(buffer.size(), [&](std::size_t done) {
-        return ::pread(fd_, buffer.data() + done, buffer.size() - done,
+        return ::pread(fd, buffer.data() + done, buffer.size() - done,
                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     });
 }
 
-std::size_t IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buffer) {
-    return TransferAll(buffer.size(), [&](std::size_t done) {
-        return ::pwrite(fd_, buffer.data() + done, buffer.size() - done,
+Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buffer) {
+    const int fd = static_cast<int>(handle_);
+    Transfer transfer = TransferAll(buffer.size(), [&](std::size_t done) {
+        return ::pwrite(fd, buffer.data() + done, buffer.size() - done,
                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     });
+    // A write has no end of file to stop at: stopping short is a failure.
+    if (transfer.count < buffer.size() && !transfer.Failed()) transfer.error = std::make_error_code(std::errc::io_error);
+    return transfer;
 }
 
 std::int64_t IndexFile::Size() const {
     struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+    return ::fstat(static_cast<int>(handle_), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
-bool IndexFile::Sync() { return ::fsync(fd_) == 0; }
+bool IndexFile::Sync() { return ::fsync(static_cast<int>(handle_)) == 0; }
 
 bool IndexFile::Close() {
-    if (fd_ < 0) return true;
-    const int fd = fd_;
-    fd_ = -1;
+    if (handle_ < 0) return true;
+    const int fd = static_cast<int>(handle_);
+    handle_ = -1;
     // Closing also drops the lock.
     return ::close(fd) == 0;
 }
+
+std::unique_ptr<IndexFile> OpenForWriting(const std::string& path) { return std::make_unique<IndexFile>(path); }
 
 }  // namespace animidx

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace animidx {
 
@@ -18,8 +21,17 @@ public:
 };
 
 // True for a regular file or a link to one; false for a directory, a
-// missing name or anything else.
+// missing name, a name holding a NUL character or anything else.
 bool IsExistingFile(const std::filesystem::path& path);
+
+// What one positioned transfer did. A read that stops at the end of the file
+// is short without an error; a transfer the system refused carries its error.
+struct Transfer {
+    std::size_t count = 0;
+    std::error_code error;
+
+    bool Failed() const { return static_cast<bool>(error); }
+};
 
 class IndexFile {
 public:
@@ -27,27 +39,33 @@ public:
     // readers but not with a writer.
     enum class Access { ReadWrite, ReadOnly };
 
-    // Opens an existing regular file and takes its lock without waiting;
-    // throws FileOpenError otherwise.
+    // Opens an existing regular file that no other program holds in a way
+    // the access excludes, and takes its lock without waiting; throws
+    // FileOpenError otherwise.
     explicit IndexFile(const std::string& path, Access access = Access::ReadWrite);
-    ~IndexFile();
+    virtual ~IndexFile();
     IndexFile(const IndexFile&) = delete;
     IndexFile& operator=(const IndexFile&) = delete;
 
-    // Positioned transfers; they return how many bytes moved, which is short
-    // only at the end of the file (reads) or on an error.
-    std::size_t ReadAt(std::int64_t offset, std::span<std::byte> buffer);
-    std::size_t WriteAt(std::int64_t offset, std::span<const std::byte> buffer);
+    // Positioned transfers that go on until everything moved, the file ended
+    // (reads) or the system refused.
+    virtual Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer);
+    virtual Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer);
 
     // The file's length in bytes, or -1 when the system cannot tell.
     std::int64_t Size() const;
 
     // Each returns false when the system reports a failure.
-    bool Sync();
+    virtual bool Sync();
     bool Close();
 
 private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1;  // the system's handle of the open file
 };
+
+// Opens the file a copy works on; tests hand in files that fail on purpose.
+using IndexFileOpener = std::function<std::unique_ptr<IndexFile>(const std::string& path)>;
+
+std::unique_ptr<IndexFile> OpenForWriting(const std::string& path);
 
 }  // namespace animidx

@@ -233,9 +233,9 @@ TEST_F(CliTest, AWriteCutShortIsAFailure) {
     ::signal(SIGXFSZ, savedSignal);
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.out.find("Wrote 1100 bytes of index-data to cID 401\n"), std::string::npos);
+    EXPECT_NE(result.out.find("Wrote 1096 bytes of index-data to cID 401\n"), std::string::npos);
     EXPECT_EQ(result.err, "animidx-cli: Error: Could not write to anim.idx!\n");
-    EXPECT_EQ(ReadFile(file), Copied(before, 420000, 422100, 1100));
+    EXPECT_EQ(ReadFile(file), Copied(before, 420004, 422104, 1096));
 }
 
 TEST_F(CliTest, PathsWithBlanksAndNonAsciiLetters) {

@@ -372,9 +372,10 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
     }
 
     EXPECT_EQ(outcome.lines, (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
-                                    "Seeking to 424200 for writing", "Wrote 150 bytes of index-data to cID 402"}));
+                                    "Seeking to 424200 for writing", "Wrote 146 bytes of index-data to cID 402"}));
     EXPECT_EQ(outcome.boxes, (std::vector<Box>{{"error", "Could not write to anim.idx!", "Error"}}));
-    EXPECT_EQ(ReadFile(path), Copied(before, 420000, 424200, 150));
+    // The records after the marker were begun; the marker was not: ID 402 is still free.
+    EXPECT_EQ(ReadFile(path), Copied(before, 420004, 424204, 146));
 }
 
 TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {

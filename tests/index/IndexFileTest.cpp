@@ -113,12 +113,12 @@ TEST(IndexFileTest, TransfersReportWhatMoved) {
     IndexFile file(path);
 
     Bytes buffer(40);
-    EXPECT_EQ(file.ReadAt(10, buffer), 40u);
+    EXPECT_EQ(file.ReadAt(10, buffer).count, 40u);
     EXPECT_EQ(buffer, Bytes(content.begin() + 10, content.begin() + 50));
-    EXPECT_EQ(file.ReadAt(80, buffer), 20u);  // cut short by the end of the file
-    EXPECT_EQ(file.ReadAt(500, buffer), 0u);
+    EXPECT_EQ(file.ReadAt(80, buffer).count, 20u);  // cut short by the end of the file
+    EXPECT_EQ(file.ReadAt(500, buffer).count, 0u);
 
-    EXPECT_EQ(file.WriteAt(120, content), 100u);  // past the end: the file grows
+    EXPECT_EQ(file.WriteAt(120, content).count, 100u);  // past the end: the file grows
     EXPECT_TRUE(file.Sync());
     EXPECT_TRUE(file.Close());
     const Bytes after = ReadFile(path);
