@@ -44,15 +44,28 @@ private:
     std::ostream& err_;
 };
 
-// Runs `command`; a file it cannot open ends it with status 3.
+// Runs `command`; a file it cannot open ends it with status 3, a file it
+// cannot read with status 1.
 template <typename Command>
-int ReportingOpenError(std::ostream& err, Command command) {
+int ReportingFileErrors(std::ostream& err, Command command) {
     try {
         return command();
     } catch (const FileOpenError& e) {
         err << kProgram << e.what() << '\n';
         return kCannotOpen;
+    } catch (const ReadError& e) {
+        err << kProgram << "Error: " << e.what() << '\n';
+        return kRefused;
     }
+}
+
+// What a command that did its work ends with when its output was lost, for
+// example to a closed pipe or a full disk. A command that failed keeps its
+// own status.
+int CheckedOutput(int status, std::ostream& out, std::ostream& err, int lostStatus) {
+    if (out.flush() || status != kDone) return status;
+    err << kProgram << "could not write to standard output\n";
+    return lostStatus;
 }
 
 std::string Hex(AnimationId id) {
@@ -88,16 +101,20 @@ std::optional<AnimationBand> BandNamed(std::string_view name) {
 }
 
 int Copy(const std::string& path, const std::string& oldId, const std::string& newId, bool dryRun, std::ostream& out,
-         std::ostream& err) {
-    return ReportingOpenError(err, [&] {
+         std::ostream& err, const IndexFileOpener& open) {
+    // A lost log does not stop the copy: once it has begun, the file's
+    // state is what the status must tell.
+    const int status = ReportingFileErrors(err, [&] {
         StreamLog log(out);
         StreamSink sink(err);
-        CopyAnimationBlock(path, oldId, newId, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write);
+        CopyAnimationBlock(path, oldId, newId, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
         return sink.shown ? kRefused : kDone;
     });
+    return CheckedOutput(status, out, err, kOutputLost);
 }
 
-int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err) {
+int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err,
+         const IndexFileOpener& open) {
     std::vector<AnimationId> parsed;
     for (const std::string& text : ids) {
         const auto id = ParseAnimationId(text);
@@ -108,23 +125,26 @@ int Info(const std::string& path, const std::vector<std::string>& ids, std::ostr
         }
         parsed.push_back(*id);
     }
-    return ReportingOpenError(err, [&] {
-        IndexFile file(path, IndexFile::Access::ReadOnly);
+    const int status = ReportingFileErrors(err, [&] {
+        const std::unique_ptr<IndexFile> file = open(path);
         for (AnimationId id : parsed) {
             const AnimationBlock block = BlockOf(id);
             out << Hex(id) << '\t' << id << '\t' << BandName(BandOf(id)) << '\t' << block.firstRecord << '\t'
-                << block.ByteOffset() << '\t' << block.ByteLength() << '\t' << StatusName(StatusOf(file, id)) << '\n';
+                << block.ByteOffset() << '\t' << block.ByteLength() << '\t' << StatusName(StatusOf(*file, id))
+                << '\n';
         }
         return kDone;
     });
+    return CheckedOutput(status, out, err, kRefused);
 }
 
-int Free(const std::string& path, std::optional<AnimationBand> band, std::ostream& out, std::ostream& err) {
-    return ReportingOpenError(err, [&] {
-        IndexFile file(path, IndexFile::Access::ReadOnly);
+int Free(const std::string& path, std::optional<AnimationBand> band, std::ostream& out, std::ostream& err,
+         const IndexFileOpener& open) {
+    const int status = ReportingFileErrors(err, [&] {
+        const std::unique_ptr<IndexFile> file = open(path);
         for (const auto& [name, each] : kBandNames) {
             if (band && *band != each) continue;
-            const std::vector<IdRange> ranges = FreeRanges(file, each);
+            const std::vector<IdRange> ranges = FreeRanges(*file, each);
             std::int64_t count = 0;
             std::string list;
             for (const IdRange& r : ranges) {
@@ -137,6 +157,7 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::ostrea
         }
         return kDone;
     });
+    return CheckedOutput(status, out, err, kRefused);
 }
 
 }  // namespace animidx::cli

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "AnimationIndex.h"
+#include "IndexFile.h"
 
 namespace animidx::cli {
 
-enum ExitStatus { kDone = 0, kRefused = 1, kUsage = 2, kCannotOpen = 3 };
+// kOutputLost: the command did what it was asked (a copy changed the file),
+// but what it had to say could not be written to standard output.
+enum ExitStatus { kDone = 0, kRefused = 1, kUsage = 2, kCannotOpen = 3, kOutputLost = 4 };
 
 // The bands as they are named on the command line and in the output.
 inline constexpr std::array<std::pair<std::string_view, AnimationBand>, 3> kBandNames{{
@@ -26,9 +29,14 @@ inline constexpr std::array<std::pair<std::string_view, AnimationBand>, 3> kBand
 // The band of that name; none for any other text.
 std::optional<AnimationBand> BandNamed(std::string_view name);
 
+// Each command flushes `out` before it returns and reports output that was
+// lost. `open` stands for the file layer: copy opens the file for writing,
+// info and free for reading.
 int Copy(const std::string& path, const std::string& oldId, const std::string& newId, bool dryRun, std::ostream& out,
-         std::ostream& err);
-int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err);
-int Free(const std::string& path, std::optional<AnimationBand> band, std::ostream& out, std::ostream& err);
+         std::ostream& err, const IndexFileOpener& open = OpenForWriting);
+int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err,
+         const IndexFileOpener& open = OpenForReading);
+int Free(const std::string& path, std::optional<AnimationBand> band, std::ostream& out, std::ostream& err,
+         const IndexFileOpener& open = OpenForReading);
 
 }  // namespace animidx::cli

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "ProcessStart.h"
 
 namespace {
 
@@ -26,13 +27,18 @@ Output of free, one line per band, fields separated by tabs:
   ranges (C9-CF,D2), or - when there are none.
 
 Exit status: 0 done, 1 refused or failed (the message says why),
-2 wrong arguments, 3 the file could not be opened.
+2 wrong arguments, 3 the file could not be opened, 4 copy did what it
+was asked (the file was changed, or with --dry-run checked), but its log
+could not be written to standard output. info and free whose output
+cannot be written end with 1.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace cli = animidx::cli;
+    // Output to a standard stream that was closed is lost, not sent to /dev/null.
+    if (animidx::PrepareProcess().output) std::cout.setstate(std::ios::badbit);
     CLI::App app{"Points a new animation ID at an existing ID's records in anim.idx.", "animidx-cli"};
     app.set_version_flag("--version", "animidx-cli " ANIMIDX_VERSION);
     app.footer(kFooter);

@@ -111,4 +111,8 @@ bool IndexFile::Close() {
 
 std::unique_ptr<IndexFile> OpenForWriting(const std::string& path) { return std::make_unique<IndexFile>(path); }
 
+std::unique_ptr<IndexFile> OpenForReading(const std::string& path) {
+    return std::make_unique<IndexFile>(path, IndexFile::Access::ReadOnly);
+}
+
 }  // namespace animidx

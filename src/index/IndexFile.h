@@ -67,5 +67,6 @@ private:
 using IndexFileOpener = std::function<std::unique_ptr<IndexFile>(const std::string& path)>;
 
 std::unique_ptr<IndexFile> OpenForWriting(const std::string& path);
+std::unique_ptr<IndexFile> OpenForReading(const std::string& path);
 
 }  // namespace animidx

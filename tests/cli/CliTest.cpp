@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "IndexFile.h"
-#include "LockHolder.h"
+#include "FileHolder.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -193,8 +193,8 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
 }
 
 TEST_F(CliTest, AnotherProcessHoldingTheFile) {
-    LockHolder other(file);
-    ASSERT_TRUE(LockHolder::Held(file));
+    FileHolder other(file, FileHolder::Hold::Lock);
+    ASSERT_TRUE(FileHolder::Locked(file));
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"copy", file, "C8", "C9"}, {"info", file, "C8"}, {"free", file}}) {
         SCOPED_TRACE(args.front());

@@ -13,7 +13,7 @@
 
 #include "AnimationIndex.h"
 #include "IndexFile.h"
-#include "LockHolder.h"
+#include "FileHolder.h"
 #include "RecordingSink.h"
 #include "TempIndex.h"
 
@@ -227,26 +227,20 @@ TEST(CopyAnimationBlockTest, OutcomesOnARealFile) {
 TEST(CopyAnimationBlockTest, NoFileAtThePathIsReportedBeforeTheIds) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
-    for (const char* name : {"missing", "folder"}) {
+    const std::string existing = dir / "anim.idx";
+    const Bytes before = WriteIndexWithC9Free(existing);
+    // Read up to the NUL, this path would name another file: the existing one.
+    const std::string cutByNul = existing + std::string("\0 (not this one)/other.idx", 26);
+    for (const std::string& path : {(dir / "missing").string(), (dir / "folder").string(), cutByNul}) {
         for (const auto& [oldText, newText] : {std::pair{"C8", "C9"}, std::pair{"", ""}}) {
-            SCOPED_TRACE(std::string(name) + " with \"" + oldText + "\"");
-            const Outcome outcome = RunCopy(dir / name, oldText, newText);
+            SCOPED_TRACE(path + " with \"" + oldText + "\"");
+            const Outcome outcome = RunCopy(path, oldText, newText);
             EXPECT_EQ(outcome.lines, kEarlier);
             EXPECT_EQ(outcome.boxes, std::vector<Box>{kMissing});
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-}
-
-TEST(CopyAnimationBlockTest, AFileHeldByAnotherLeavesWithTheOpenError) {
-    TempDir dir;
-    const std::string path = dir / "anim.idx";
-    const Bytes before = WriteIndexWithC9Free(path);
-    IndexFile holder(path);
-
-    LineLog log;
-    ExpectOpenErrorFromCopy(path, log);
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadFile(existing), before);
 }
 
 TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
@@ -266,16 +260,33 @@ TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
-TEST(CopyAnimationBlockTest, AFileHeldByAnotherProcessCannotBeOpened) {
-    TempDir dir;
-    const std::string path = dir / "anim.idx";
-    const Bytes before = WriteIndexWithC9Free(path);
-    LockHolder other(path);
-    ASSERT_TRUE(LockHolder::Held(path));
+// Whoever holds the file, and however, the copy leaves it alone.
+TEST(CopyAnimationBlockTest, AFileHeldElsewhereLeavesWithTheOpenError) {
+    using Hold = FileHolder::Hold;
+    const std::pair<const char*, std::optional<Hold>> holders[] = {
+        {"held by this process", std::nullopt},
+        {"locked by another copy of the tool", Hold::Lock},
+        {"kept open for reading by another program", Hold::OpenForReading},
+        {"kept open for writing by another program", Hold::OpenForWriting},
+    };
+    for (const auto& [name, hold] : holders) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        const Bytes before = WriteIndexWithC9Free(path);
+        std::optional<IndexFile> here;
+        std::optional<FileHolder> other;
+        if (hold) {
+            other.emplace(path, *hold);
+            ASSERT_TRUE(other->Running());
+        } else {
+            here.emplace(path);
+        }
 
-    LineLog log;
-    ExpectOpenErrorFromCopy(path, log);
-    EXPECT_EQ(ReadFile(path), before);
+        LineLog log;
+        ExpectOpenErrorFromCopy(path, log);
+        EXPECT_EQ(ReadFile(path), before);
+    }
 }
 
 // A log that changes the file at the moment the first log line is written:
@@ -329,7 +340,7 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(ReadFile(path), Copied(before, 264000, 264780, 780));
 
-    LockHolder other(path);
+    FileHolder other(path, FileHolder::Hold::Lock);
     try {
         RunCopy(path, "C8", "CA");
         ADD_FAILURE() << "no open error";

@@ -33,6 +33,7 @@ TEST(IndexFileTest, ExistenceTestAcceptsOnlyRegularFiles) {
         EXPECT_EQ(IsExistingFile(dir / name), exists);
     }
     EXPECT_FALSE(IsExistingFile(""));
+    EXPECT_FALSE(IsExistingFile((dir / "anim.idx").string() + std::string("\0/other", 7)));
 }
 
 void ExpectOpenError(const std::string& path) {
@@ -52,6 +53,9 @@ TEST(IndexFileTest, RefusesWhatItCannotOpenForWriting) {
         SCOPED_TRACE(name);
         ExpectOpenError(dir / name);
     }
+    // Read up to the NUL, the path would name the existing file.
+    WriteFile(dir / "anim.idx", Pattern(24));
+    EXPECT_THROW(IndexFile((dir / "anim.idx").string() + std::string("\0/other", 7)), FileOpenError);
 }
 
 TEST(IndexFileTest, HoldsTheFileExclusivelyUntilClosed) {

@@ -1,0 +1,149 @@
+// The copy under faults: every call of the file layer failing in turn, and a
+// power cut at every point of the writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CopyAnimationBlock.h"
+#include "CopyInvariants.h"
+#include "FaultyFile.h"
+#include "FreeIds.h"
+#include "RecordingSink.h"
+#include "TempIndex.h"
+
+namespace animidx {
+namespace {
+
+using namespace animidx::testing;
+using Lines = std::vector<std::string>;
+
+const std::string kChecking = "Checking if new Animation ID is in use";
+const std::string kHigh = "Creature is a High Detail Critter";
+const Box kCouldNotWrite = {"error", "Could not write to anim.idx!", "Error"};
+const Box kCouldNotRead = {"error", "Could not read anim.idx!", "Error"};
+
+// ID 0 copied to the free ID 1: the smallest file that holds both.
+constexpr std::size_t kBlock = 1320;
+constexpr std::size_t kMarker = IndexRecord::kMarkerSize;
+
+// A file of `size` bytes in which `free` is free.
+Bytes IndexWithFree(std::size_t size, AnimationId free) {
+    Bytes bytes = Pattern(size);
+    MarkEmpty(bytes, free);
+    return bytes;
+}
+
+Bytes SmallIndex() { return IndexWithFree(EndOf(1), 1); }
+
+Lines WroteLines(std::size_t wrote) {
+    return {kChecking, kHigh, "Read 1320 bytes of index-data for cID 0", "Seeking to 1320 for writing",
+            "Wrote " + std::to_string(wrote) + " bytes of index-data to cID 1"};
+}
+
+struct FaultCase {
+    std::string name;
+    Faults faults;
+    Lines lines;
+    Box box;
+};
+
+std::vector<FaultCase> FaultCases() {
+    std::vector<FaultCase> cases = {
+        {"the marker cannot be read", {.failRead = 1}, {kChecking}, kCouldNotRead},
+        {"the old block cannot be read", {.failRead = 2}, {kChecking, kHigh}, kCouldNotRead},
+        {"the flush after the records fails", {.failSync = 1}, WroteLines(kBlock - kMarker), kCouldNotWrite},
+        {"the flush after the marker fails", {.failSync = 2}, WroteLines(kBlock), kCouldNotWrite},
+    };
+    // The records after the marker are written first, then the marker.
+    for (std::size_t cut = 0; cut < kBlock - kMarker; ++cut) {
+        cases.push_back({"the records' write stops after " + std::to_string(cut) + " bytes",
+                         {.cutWrite = 1, .cutAfter = cut}, WroteLines(cut), kCouldNotWrite});
+    }
+    for (std::size_t cut = 0; cut < kMarker; ++cut) {
+        cases.push_back({"the marker's write stops after " + std::to_string(cut) + " bytes",
+                         {.cutWrite = 2, .cutAfter = cut}, WroteLines(kBlock - kMarker + cut), kCouldNotWrite});
+    }
+    return cases;
+}
+
+// Whatever call fails, the new ID is left free, the failure is reported, and
+// the same copy succeeds once the cause is gone.
+TEST(CopyFaultTest, AFailureAtAnyCallLeavesTheNewIdFree) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    const Bytes before = SmallIndex();
+    const Bytes copied = Copied(before, 0, 1320, kBlock);
+    for (const FaultCase& c : FaultCases()) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, before);
+        LineLog log;
+        RecordingSink sink;
+
+        CopyAnimationBlock(path, "0", "1", log, sink, CopyMode::Write, FaultyOpener(c.faults));
+
+        ASSERT_EQ(log.lines, c.lines);
+        ASSERT_EQ(sink.boxes, std::vector<Box>{c.box});
+        const Bytes after = ReadFile(path);
+        ASSERT_TRUE(MarkerFree(after, 1));
+        if (c.box == kCouldNotRead) {
+            ASSERT_EQ(after, before);
+        }
+
+        const CopyRun retry = RunCopyOn(path, after, "0", "1");
+        ASSERT_TRUE(retry.boxes.empty());
+        ASSERT_EQ(retry.after, copied);
+    }
+}
+
+// A power cut may come at any point, and the disk may then hold any set of
+// the sectors written since the last flush. The marker must never be there
+// without the rest of the block.
+TEST(CopyFaultTest, APowerCutAtAnyPointLeavesTheNewIdFreeOrWhollyCopied) {
+    const struct {
+        const char* name;
+        Bytes before;
+        const char* oldId;
+        const char* newId;
+        Bytes copied;
+    } copies[] = {
+        {"same band", SmallIndex(), "0", "1", Copied(SmallIndex(), 0, 1320, kBlock)},
+        {"a longer block cut to the new one", IndexWithFree(EndOf(400), 201), "190", "C9",
+         Copied(IndexWithFree(EndOf(400), 201), 420000, 264780, 780)},
+        {"a block that extends the file", IndexWithFree(EndOf(400) + 100, 401), "C8", "191",
+         Copied(IndexWithFree(EndOf(400) + 100, 401), 264000, 422100, 780)},
+    };
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        WriteFile(path, c.before);
+        std::vector<JournalEntry> journal;
+        LineLog log;
+        RecordingSink sink;
+
+        CopyAnimationBlock(path, c.oldId, c.newId, log, sink, CopyMode::Write,
+                           [&](const std::string& p) { return std::make_unique<JournalFile>(p, journal); });
+
+        ASSERT_TRUE(sink.boxes.empty());
+        ASSERT_EQ(ReadFile(path), c.copied);
+        const AnimationId newId = *ParseAnimationId(c.newId);
+        const std::vector<Bytes> images = CrashImages(c.before, journal);
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            ASSERT_TRUE(MarkerFree(images[i], newId) || images[i] == c.copied) << "disk state " << i;
+        }
+        ASSERT_EQ(images.back(), c.copied);
+    }
+}
+
+TEST(CopyFaultTest, AReadErrorIsNotTakenForAFactAboutTheFile) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, SmallIndex());
+    const IndexFileOpener failingReader = FaultyOpener({.failRead = 1}, IndexFile::Access::ReadOnly);
+    EXPECT_THROW(StatusOf(*failingReader(path), 1), ReadError);
+    EXPECT_THROW(FreeRanges(*failingReader(path), AnimationBand::HighDetailCritter), ReadError);
+}
+
+}  // namespace
+}  // namespace animidx

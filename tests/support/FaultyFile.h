@@ -1,0 +1,124 @@
+// Index files that fail on cue, in the spirit of a failing device, and one
+// that keeps a journal of what it wrote, to play a crash back at any point.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IndexFile.h"
+#include "TempIndex.h"
+
+namespace animidx::testing {
+
+// Which call fails; calls of each kind are counted from 1, 0 is none.
+struct Faults {
+    int failRead = 0;   // fails with EIO before moving anything
+    int cutWrite = 0;   // stops with ENOSPC after `cutAfter` bytes
+    std::size_t cutAfter = 0;
+    int failSync = 0;   // fails with EIO without flushing
+};
+
+// A real file whose calls fail as `faults` says; the rest go through.
+class FaultyFile : public IndexFile {
+public:
+    FaultyFile(const std::string& path, Faults faults, Access access)
+        : IndexFile(path, access), faults_(faults) {}
+
+    Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
+        if (++reads_ == faults_.failRead) return {0, std::error_code(EIO, std::generic_category())};
+        return IndexFile::ReadAt(offset, buffer);
+    }
+    Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer) override {
+        if (++writes_ != faults_.cutWrite) return IndexFile::WriteAt(offset, buffer);
+        Transfer moved = IndexFile::WriteAt(offset, buffer.first(std::min(faults_.cutAfter, buffer.size())));
+        moved.error = std::error_code(ENOSPC, std::generic_category());
+        return moved;
+    }
+    bool Sync() override { return ++syncs_ != faults_.failSync && IndexFile::Sync(); }
+
+private:
+    Faults faults_;
+    int reads_ = 0, writes_ = 0, syncs_ = 0;
+};
+
+inline IndexFileOpener FaultyOpener(Faults faults, IndexFile::Access access = IndexFile::Access::ReadWrite) {
+    return [=](const std::string& path) { return std::make_unique<FaultyFile>(path, faults, access); };
+}
+
+// What reached the file, in order: a write, or a flush (no bytes).
+struct JournalEntry {
+    std::int64_t offset = 0;
+    Bytes bytes;
+    bool flush = false;
+};
+
+// A real file that also notes every write and flush that succeeded.
+class JournalFile : public IndexFile {
+public:
+    JournalFile(const std::string& path, std::vector<JournalEntry>& journal) : IndexFile(path), journal_(journal) {}
+
+    Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer) override {
+        const Transfer moved = IndexFile::WriteAt(offset, buffer);
+        journal_.push_back({offset, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(moved.count))});
+        return moved;
+    }
+    bool Sync() override {
+        const bool done = IndexFile::Sync();
+        if (done) journal_.push_back({0, {}, true});
+        return done;
+    }
+
+private:
+    std::vector<JournalEntry>& journal_;
+};
+
+inline void Apply(Bytes& image, std::int64_t offset, const Bytes& bytes, std::size_t from, std::size_t to) {
+    const auto end = static_cast<std::size_t>(offset) + to;
+    if (image.size() < end) image.resize(end);
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to),
+              image.begin() + offset + static_cast<std::ptrdiff_t>(from));
+}
+
+// Every state a disk may be left in by a power cut at any point of the
+// journal: everything flushed before the cut is there; of what was written
+// since the last flush, any set of whole 512-byte sectors may be.
+inline std::vector<Bytes> CrashImages(const Bytes& before, const std::vector<JournalEntry>& journal) {
+    constexpr std::int64_t kSector = 512;
+    std::vector<Bytes> images;
+    Bytes durable = before;
+    std::vector<JournalEntry> pending;
+    for (std::size_t cut = 0; cut <= journal.size(); ++cut) {
+        // The pieces written since the last flush, split at sector edges.
+        std::vector<std::pair<const JournalEntry*, std::pair<std::size_t, std::size_t>>> pieces;
+        for (const JournalEntry& w : pending) {
+            for (std::size_t from = 0; from < w.bytes.size();) {
+                const std::int64_t at = w.offset + static_cast<std::int64_t>(from);
+                const std::size_t to = std::min(w.bytes.size(), from + static_cast<std::size_t>(kSector - at % kSector));
+                pieces.push_back({&w, {from, to}});
+                from = to;
+            }
+        }
+        for (unsigned long subset = 0; subset < (1ul << pieces.size()); ++subset) {
+            Bytes image = durable;
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                if (subset & (1ul << k)) Apply(image, pieces[k].first->offset, pieces[k].first->bytes,
+                                               pieces[k].second.first, pieces[k].second.second);
+            }
+            images.push_back(std::move(image));
+        }
+        if (cut == journal.size()) break;
+        const JournalEntry& next = journal[cut];
+        if (next.flush) {
+            for (const JournalEntry& w : pending) Apply(durable, w.offset, w.bytes, 0, w.bytes.size());
+            pending.clear();
+        } else {
+            pending.push_back(next);
+        }
+    }
+    return images;
+}
+
+}  // namespace animidx::testing
