@@ -3,12 +3,16 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,10 +40,20 @@ std::string Slurp(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Runs animidx-cli with `args`; `prefix` is a command to run it through.
-Result RunCli(const TempDir& dir, std::vector<std::string> args, std::vector<std::string> prefix = {}) {
+// How animidx-cli is started. Its standard error always goes to a file that
+// is read back; so does its standard output unless `output` names another.
+struct Start {
+    std::vector<std::string> prefix = {};  // a command to run it through
+    std::vector<int> closed = {};          // descriptors closed before it starts
+    std::string output = {};               // a file for standard output
+    bool readerGone = false;          // standard output is a pipe nobody reads
+};
+
+// Runs animidx-cli with `args`, with SIGPIPE and SIGXFSZ at their defaults
+// whatever this process does with them, so the program's own handling shows.
+Result RunCli(const TempDir& dir, std::vector<std::string> args, const Start& start = {}) {
     args.insert(args.begin(), ANIMIDX_CLI);
-    args.insert(args.begin(), prefix.begin(), prefix.end());
+    args.insert(args.begin(), start.prefix.begin(), start.prefix.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -47,17 +61,37 @@ Result RunCli(const TempDir& dir, std::vector<std::string> args, std::vector<std
     const std::string out = dir / "stdout", err = dir / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (start.readerGone && ::pipe(pipeEnds) == 0) {
+        ::close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    } else {
+        const std::string& output = start.output.empty() ? out : start.output;
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int fd : start.closed) posix_spawn_file_actions_addclose(&actions, fd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t pid = 0;
     Result result;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
+        if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    result.out = Slurp(out);
+    if (start.output.empty() && !start.readerGone) result.out = Slurp(out);
     result.err = Slurp(err);
     return result;
 }
@@ -192,15 +226,28 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
     EXPECT_EQ(ReadFile(file), before);
 }
 
+// A second copy of the tool locks the file; a game or an editor keeps it open
+// without a lock. Readers exclude a copy; a writer excludes everybody.
 TEST_F(CliTest, AnotherProcessHoldingTheFile) {
-    FileHolder other(file, FileHolder::Hold::Lock);
-    ASSERT_TRUE(FileHolder::Locked(file));
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"copy", file, "C8", "C9"}, {"info", file, "C8"}, {"free", file}}) {
-        SCOPED_TRACE(args.front());
-        const Result result = RunCli(dir, args);
-        EXPECT_EQ(result.status, 3);
-        EXPECT_EQ(result.err, "animidx-cli: Cannot open file " + file + "\n");
+    using Hold = FileHolder::Hold;
+    const struct {
+        const char* name;
+        Hold hold;
+        int copy, info, free;
+    } holders[] = {
+        {"another copy of the tool", Hold::Lock, 3, 3, 3},
+        {"a program that reads it", Hold::OpenForReading, 3, 0, 0},
+        {"a program that writes it", Hold::OpenForWriting, 3, 3, 3},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        FileHolder other(file, h.hold);
+        ASSERT_TRUE(other.Running());
+        const Result copy = RunCli(dir, {"copy", file, "C8", "C9"});
+        EXPECT_EQ(copy.status, h.copy);
+        EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + "\n");
+        EXPECT_EQ(RunCli(dir, {"info", file, "C8"}).status, h.info);
+        EXPECT_EQ(RunCli(dir, {"free", file}).status, h.free);
     }
     EXPECT_EQ(ReadFile(file), before);
 }
@@ -209,8 +256,8 @@ TEST_F(CliTest, AnotherProcessHoldingTheFile) {
 TEST_F(CliTest, AReadOnlyFileCannotBeOpenedForACopy) {
     ::chmod(dir.path().c_str(), 0777);  // nobody writes the output files here
     ::chmod(file.c_str(), 0444);
-    std::vector<std::string> asUser;
-    if (::geteuid() == 0) asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    Start asUser;
+    if (::geteuid() == 0) asUser.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 
     const Result copy = RunCli(dir, {"copy", file, "C8", "C9"}, asUser);
     EXPECT_EQ(copy.status, 3);
@@ -221,21 +268,144 @@ TEST_F(CliTest, AReadOnlyFileCannotBeOpenedForACopy) {
     EXPECT_EQ(ReadFile(file), before);
 }
 
-TEST_F(CliTest, AWriteCutShortIsAFailure) {
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit capped = saved;
-    capped.rlim_cur = BlockOf(401).ByteOffset() + 1100;  // the copy to ID 401 stops 1000 bytes short
-    auto* savedSignal = ::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &capped);
-    const Result result = RunCli(dir, {"copy", file, "190", "191"});
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, savedSignal);
+// Nobody may take a lease on a file that is not theirs: the lock alone then
+// keeps two copies apart.
+TEST_F(CliTest, WithoutALeaseTheLockAloneDecides) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the command as another user";
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod(file.c_str(), 0666);
+    const Start asNobody{.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}};
+    FileHolder reader(file, FileHolder::Hold::OpenForReading);
+
+    EXPECT_EQ(RunCli(dir, {"copy", file, "C8", "C9"}, asNobody).status, 0);
+    EXPECT_EQ(ReadFile(file), Copied(before, 264000, 264780, 780));
+    FileHolder locker(file, FileHolder::Hold::Lock);
+    EXPECT_EQ(RunCli(dir, {"copy", file, "C8", "CA"}, asNobody).status, 3);
+}
+
+// The write is cut short by a file-size limit, with SIGXFSZ at its default:
+// the program must neither die of it nor leave the new ID in use.
+TEST_F(CliTest, AWriteCutShortLeavesTheNewIdFree) {
+    const std::int64_t limit = BlockOf(401).ByteOffset() + 1100;
+    const Result result = RunCli(dir, {"copy", file, "190", "191"}, {.prefix = {"prlimit", "--fsize=" + std::to_string(limit)}});
 
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("Wrote 1096 bytes of index-data to cID 401\n"), std::string::npos);
     EXPECT_EQ(result.err, "animidx-cli: Error: Could not write to anim.idx!\n");
-    EXPECT_EQ(ReadFile(file), Copied(before, 420004, 422104, 1096));
+    const Bytes after = ReadFile(file);
+    EXPECT_EQ(after, Copied(before, 420004, 422104, 1096));
+
+    EXPECT_EQ(RunCli(dir, {"copy", file, "190", "191"}).status, 0);
+    EXPECT_EQ(ReadFile(file), Copied(before, 420000, 422100, 2100));
+}
+
+// A file system of its own size, mounted for the test, so a full disk is
+// one the system really reports. Only root may mount one.
+class SmallFileSystem {
+public:
+    SmallFileSystem(std::filesystem::path at, std::size_t bytes) : path_(std::move(at)) {
+        std::filesystem::create_directory(path_);
+        const std::string options = "size=" + std::to_string(bytes);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!mounted_) refusal_ = std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Refusal() const { return refusal_; }
+
+    // Writes a file until the file system is full.
+    void Fill(const std::filesystem::path& file) const {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::vector<char> chunk(4096, 'x');
+        while (::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    std::filesystem::path path_;
+    bool mounted_ = false;
+    std::string refusal_;
+};
+
+// The new ID's block begins on a page of the file and ends on the next one,
+// a hole: on a full disk the write stops at the page's edge.
+TEST_F(CliTest, AFullDiskLeavesTheNewIdFree) {
+    const std::int64_t pageEdge = 266240;
+    SmallFileSystem small(dir / "small", 64 * 1024);
+    std::string index = small.Mounted() ? (dir / "small/anim.idx").string() : file;
+    Start start;
+    if (!small.Mounted()) {
+        std::cout << "note: no file system of its own (" << small.Refusal()
+                  << "); a file-size limit stops the write at the same byte instead\n";
+        start.prefix = {"prlimit", "--fsize=" + std::to_string(pageEdge)};
+    }
+    Bytes sparse(EndOf(202));
+    const Bytes block = Pattern(780);
+    std::copy(block.begin(), block.end(), sparse.begin() + 264000);
+    MarkEmpty(sparse, 202);
+    WriteSparse(index, static_cast<std::int64_t>(sparse.size()),
+                {{264000, block}, {BlockOf(202).ByteOffset(), Bytes(4, std::byte{0xFF})}});
+    if (small.Mounted()) small.Fill(dir / "small/filler");
+
+    const Result full = RunCli(dir, {"copy", index, "C8", "CA"}, start);
+
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.out.find("Wrote 676 bytes of index-data to cID 202\n"), std::string::npos) << full.out;
+    EXPECT_EQ(full.err, "animidx-cli: Error: Could not write to anim.idx!\n");
+    EXPECT_EQ(ReadFile(index), Copied(sparse, 264004, 265564, pageEdge - 265564));
+
+    std::filesystem::remove(dir / "small/filler");
+    EXPECT_EQ(RunCli(dir, {"copy", index, "C8", "CA"}).status, 0);
+    EXPECT_EQ(ReadFile(index), Copied(sparse, 264000, 265560, 780));
+}
+
+// The index file must never take the number of a closed standard stream, and
+// the status tells what happened to the file when the output is lost.
+TEST_F(CliTest, ClosedOrLostStandardStreams) {
+    const std::string lost = "animidx-cli: could not write to standard output\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Start start;
+        int status;
+        std::string err;
+        bool changesFile;
+    } cases[] = {
+        {"a refusal with standard error closed", {"copy", "--dry-run", "@FILE@", "C8", "C8"}, {.closed = {2}}, 1, "",
+         false},
+        {"an old block beyond the end with standard error closed", {"copy", "@FILE@", "3E8", "C9"}, {.closed = {2}}, 1,
+         "", false},
+        {"a copy with all three closed", {"copy", "@FILE@", "C8", "C9"}, {.closed = {0, 1, 2}}, 4, "", true},
+        {"a copy with standard output closed", {"copy", "@FILE@", "C8", "C9"}, {.closed = {1}}, 4, lost, true},
+        {"a refusal with standard output closed", {"copy", "@FILE@", "C8", "CD"}, {.closed = {1}}, 1,
+         "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use!\n", false},
+        {"a copy whose reader has gone", {"copy", "@FILE@", "C8", "C9"}, {.readerGone = true}, 4, lost, true},
+        {"a copy logging to a full disk", {"copy", "@FILE@", "C8", "C9"}, {.output = "/dev/full"}, 4, lost, true},
+        {"a dry run logging to a full disk", {"copy", "--dry-run", "@FILE@", "C8", "C9"}, {.output = "/dev/full"}, 4,
+         lost, false},
+        {"info to a full disk", {"info", "@FILE@", "C8"}, {.output = "/dev/full"}, 1, lost, false},
+        {"info with standard output closed", {"info", "@FILE@", "C8"}, {.closed = {1}}, 1, lost, false},
+        {"free whose reader has gone", {"free", "@FILE@"}, {.readerGone = true}, 1, lost, false},
+        {"free to a full disk", {"free", "@FILE@"}, {.output = "/dev/full"}, 1, lost, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, before);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(Resolve(arg, file, missing));
+
+        const Result result = RunCli(dir, args, c.start);
+
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadFile(file), c.changesFile ? Copied(before, 264000, 264780, 780) : before);
+    }
 }
 
 TEST_F(CliTest, PathsWithBlanksAndNonAsciiLetters) {
