@@ -130,9 +130,10 @@ void Free(benchmark::State& state, const std::string& path) {
     const long rssBefore = PeakRssKiB();
     for (auto _ : state) {
         IndexFile file(path, IndexFile::Access::ReadOnly);
+        std::vector<std::byte> buffer(kScanBufferBytes);
         for (AnimationBand band :
              {AnimationBand::HighDetailCritter, AnimationBand::LowDetailCritter, AnimationBand::HumanOrAccessoire}) {
-            benchmark::DoNotOptimize(FreeRanges(file, band));
+            benchmark::DoNotOptimize(FreeRanges(file, band, buffer));
         }
     }
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);

@@ -142,9 +142,10 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::ostrea
          const IndexFileOpener& open) {
     const int status = ReportingFileErrors(err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
+        std::vector<std::byte> buffer(kScanBufferBytes);
         for (const auto& [name, each] : kBandNames) {
             if (band && *band != each) continue;
-            const std::vector<IdRange> ranges = FreeRanges(*file, each);
+            const std::vector<IdRange> ranges = FreeRanges(*file, each, buffer);
             std::int64_t count = 0;
             std::string list;
             for (const IdRange& r : ranges) {

@@ -9,8 +9,6 @@
 namespace animidx {
 namespace {
 
-constexpr std::int64_t kChunkBytes = 1 << 20;
-
 bool EndsInside(const AnimationBlock& block, std::int64_t fileSize) {
     return block.ByteOffset() + static_cast<std::int64_t>(block.ByteLength()) <= fileSize;
 }
@@ -36,28 +34,27 @@ IdStatus StatusOf(IndexFile& file, AnimationId id) {
     return FirstRecordEmpty(file, id) ? IdStatus::Free : IdStatus::InUse;
 }
 
-std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band) {
+std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<std::byte> buffer) {
     const IdRange ids = IdsOf(band);
     const AnimationBlock firstBlock = BlockOf(ids.first);
     const auto blockBytes = static_cast<std::int64_t>(firstBlock.ByteLength());
     const std::int64_t inside = std::max<std::int64_t>(0, (file.Size() - firstBlock.ByteOffset()) / blockBytes);
     const std::int64_t last = std::min<std::int64_t>(ids.last, ids.first + inside - 1);
 
-    const std::int64_t blocksPerChunk = kChunkBytes / blockBytes;
-    std::vector<std::byte> chunk(static_cast<std::size_t>(blocksPerChunk * blockBytes));
+    const std::int64_t blocksPerChunk = static_cast<std::int64_t>(buffer.size()) / blockBytes;
     std::vector<IdRange> ranges;
     for (std::int64_t id = ids.first; id <= last; id += blocksPerChunk) {
         const std::int64_t count = std::min(blocksPerChunk, last - id + 1);
         // The read may stop at the last marker it needs.
         const auto wanted = static_cast<std::size_t>((count - 1) * blockBytes) + IndexRecord::kMarkerSize;
         const Transfer read =
-            file.ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), std::span(chunk).first(wanted));
+            file.ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), buffer.first(wanted));
         if (read.Failed()) throw ReadError();
         const std::size_t got = read.count;
         for (std::int64_t k = 0; k < count; ++k) {
             const auto at = static_cast<std::size_t>(k * blockBytes);
             if (at + IndexRecord::kMarkerSize > got) break;  // the file shrank under us: nothing more is known free
-            const std::span<const std::byte, IndexRecord::kMarkerSize> marker(chunk.data() + at,
+            const std::span<const std::byte, IndexRecord::kMarkerSize> marker(buffer.data() + at,
                                                                               IndexRecord::kMarkerSize);
             if (IndexRecord::IsEmptyMarker(marker)) AddFree(ranges, static_cast<AnimationId>(id + k));
         }

@@ -26,12 +26,15 @@ Transfer TransferAll(std::size_t size, Step step) {
 
 bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
-// Only the type is asked for: a stat that asks for the file's times makes
-// newer kernels give the next write a fine-grained time stamp, and the flush
-// that follows then writes the inode as well.
-bool IsRegular(int dirfd, const char* path, int flags) {
+// Asks for the type (and the size) only: a stat that asks for the file's
+// times makes newer kernels give the next write a fine-grained time stamp,
+// and the flush that follows then writes the inode as well.
+bool IsRegular(int dirfd, const char* path, int flags, std::int64_t* size = nullptr) {
     struct statx st {};
-    return ::statx(dirfd, path, flags, STATX_TYPE, &st) == 0 && (st.stx_mask & STATX_TYPE) && S_ISREG(st.stx_mode);
+    const unsigned wanted = STATX_TYPE | (size ? STATX_SIZE : 0);
+    if (::statx(dirfd, path, flags, wanted, &st) != 0 || (st.stx_mask & wanted) != wanted) return false;
+    if (size) *size = static_cast<std::int64_t>(st.stx_size);
+    return S_ISREG(st.stx_mode);
 }
 
 // Whether another open of the file conflicts with this one: the kernel grants
@@ -65,7 +68,7 @@ IndexFile::IndexFile(const std::string& path, Access access) {
     if (fd < 0) throw FileOpenError(path);
     handle_ = fd;
     // The name may have been replaced by something else since it was checked.
-    const bool usable = IsRegular(fd, "", AT_EMPTY_PATH) &&
+    const bool usable = IsRegular(fd, "", AT_EMPTY_PATH, &size_) &&
                         ::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 && !OpenElsewhere(fd, writing);
     if (!usable) {
         Close();
@@ -92,11 +95,6 @@ Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buff
     // A write has no end of file to stop at: stopping short is a failure.
     if (transfer.count < buffer.size() && !transfer.Failed()) transfer.error = std::make_error_code(std::errc::io_error);
     return transfer;
-}
-
-std::int64_t IndexFile::Size() const {
-    struct stat st {};
-    return ::fstat(static_cast<int>(handle_), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 bool IndexFile::Sync() { return ::fsync(static_cast<int>(handle_)) == 0; }

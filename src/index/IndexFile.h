@@ -52,8 +52,8 @@ public:
     virtual Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer);
     virtual Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer);
 
-    // The file's length in bytes, or -1 when the system cannot tell.
-    std::int64_t Size() const;
+    // The file's length in bytes when it was opened.
+    std::int64_t Size() const { return size_; }
 
     // Each returns false when the system reports a failure.
     virtual bool Sync();
@@ -61,6 +61,7 @@ public:
 
 private:
     std::intptr_t handle_ = -1;  // the system's handle of the open file
+    std::int64_t size_ = 0;
 };
 
 // Opens the file a copy works on; tests hand in files that fail on purpose.

@@ -142,7 +142,8 @@ TEST(CopyFaultTest, AReadErrorIsNotTakenForAFactAboutTheFile) {
     WriteFile(path, SmallIndex());
     const IndexFileOpener failingReader = FaultyOpener({.failRead = 1}, IndexFile::Access::ReadOnly);
     EXPECT_THROW(StatusOf(*failingReader(path), 1), ReadError);
-    EXPECT_THROW(FreeRanges(*failingReader(path), AnimationBand::HighDetailCritter), ReadError);
+    std::vector<std::byte> buffer(kScanBufferBytes);
+    EXPECT_THROW(FreeRanges(*failingReader(path), AnimationBand::HighDetailCritter, buffer), ReadError);
 }
 
 }  // namespace

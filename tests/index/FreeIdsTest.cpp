@@ -16,7 +16,6 @@ namespace {
 using namespace animidx::testing;
 using Ranges = std::vector<IdRange>;
 
-// Human IDs 898 and 899 straddle the scan's first piece of the band.
 constexpr AnimationId kLastWhole = 1000;
 
 class FreeIdsTest : public ::testing::Test {
@@ -31,11 +30,18 @@ protected:
     TempDir dir;
 };
 
+// The runs must not depend on where the scan's pieces end: from one human
+// block a piece, so that every run straddles pieces, up to the real size.
 TEST_F(FreeIdsTest, RangesPerBand) {
     IndexFile file(dir / "anim.idx", IndexFile::Access::ReadOnly);
-    EXPECT_EQ(FreeRanges(file, AnimationBand::HighDetailCritter), (Ranges{{0, 2}, {5, 5}, {199, 199}}));
-    EXPECT_EQ(FreeRanges(file, AnimationBand::LowDetailCritter), (Ranges{{200, 200}, {399, 399}}));
-    EXPECT_EQ(FreeRanges(file, AnimationBand::HumanOrAccessoire), (Ranges{{400, 400}, {897, 900}, {1000, 1000}}));
+    for (std::size_t size : {std::size_t{2100}, std::size_t{5000}, kScanBufferBytes}) {
+        SCOPED_TRACE(size);
+        std::vector<std::byte> buffer(size);
+        EXPECT_EQ(FreeRanges(file, AnimationBand::HighDetailCritter, buffer), (Ranges{{0, 2}, {5, 5}, {199, 199}}));
+        EXPECT_EQ(FreeRanges(file, AnimationBand::LowDetailCritter, buffer), (Ranges{{200, 200}, {399, 399}}));
+        EXPECT_EQ(FreeRanges(file, AnimationBand::HumanOrAccessoire, buffer),
+                  (Ranges{{400, 400}, {897, 900}, {1000, 1000}}));
+    }
 }
 
 TEST_F(FreeIdsTest, StatusOfSingleIds) {
@@ -56,9 +62,10 @@ TEST(FreeIdsShortFileTest, BandsPastTheEndHaveNoFreeIds) {
     MarkEmpty(bytes, 1);
     WriteFile(dir / "anim.idx", bytes);
     IndexFile file(dir / "anim.idx", IndexFile::Access::ReadOnly);
-    EXPECT_EQ(FreeRanges(file, AnimationBand::HighDetailCritter), (Ranges{{1, 1}}));
-    EXPECT_TRUE(FreeRanges(file, AnimationBand::LowDetailCritter).empty());
-    EXPECT_TRUE(FreeRanges(file, AnimationBand::HumanOrAccessoire).empty());
+    std::vector<std::byte> buffer(kScanBufferBytes);
+    EXPECT_EQ(FreeRanges(file, AnimationBand::HighDetailCritter, buffer), (Ranges{{1, 1}}));
+    EXPECT_TRUE(FreeRanges(file, AnimationBand::LowDetailCritter, buffer).empty());
+    EXPECT_TRUE(FreeRanges(file, AnimationBand::HumanOrAccessoire, buffer).empty());
 }
 
 }  // namespace
