@@ -26,22 +26,13 @@ private:
     std::ostream& out_;
 };
 
-// A box becomes one line on standard error.
+// A box becomes one line on standard error, once the copy has told which
+// pair of a batch it concerns.
 class StreamSink : public MessageSink {
 public:
-    explicit StreamSink(std::ostream& err) : err_(err) {}
-    void ErrorBox(const std::string& text, const std::string& caption) override {
-        err_ << kProgram << caption << ": " << text << '\n';
-        shown = true;
-    }
-    void NoticeBox(const std::string& text) override {
-        err_ << kProgram << text << '\n';
-        shown = true;
-    }
-    bool shown = false;
-
-private:
-    std::ostream& err_;
+    void ErrorBox(const std::string& text, const std::string& caption) override { message = caption + ": " + text; }
+    void NoticeBox(const std::string& text) override { message = text; }
+    std::optional<std::string> message;
 };
 
 // Runs `command`; a file it cannot open ends it with status 3, a file it
@@ -100,15 +91,28 @@ std::optional<AnimationBand> BandNamed(std::string_view name) {
     return named->second;
 }
 
-int Copy(const std::string& path, const std::string& oldId, const std::string& newId, bool dryRun, std::ostream& out,
+int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::ostream& out,
          std::ostream& err, const IndexFileOpener& open) {
     // A lost log does not stop the copy: once it has begun, the file's
     // state is what the status must tell.
     const int status = ReportingFileErrors(err, [&] {
         StreamLog log(out);
-        StreamSink sink(err);
-        CopyAnimationBlock(path, oldId, newId, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
-        return sink.shown ? kRefused : kDone;
+        StreamSink sink;
+        const CopyMode mode = dryRun ? CopyMode::DryRun : CopyMode::Write;
+        std::optional<std::size_t> refused;
+        if (pairs.size() == 1) {
+            CopyAnimationBlock(path, pairs.front().oldIdText, pairs.front().newIdText, log, sink, mode, open);
+        } else {
+            refused = CopyAnimationBlocks(path, pairs, log, sink, mode, open);
+        }
+        if (!sink.message) return kDone;
+        err << kProgram;
+        if (refused) {
+            const CopyPair& pair = pairs[*refused];
+            err << "pair " << *refused + 1 << " (" << pair.oldIdText << " -> " << pair.newIdText << "): ";
+        }
+        err << *sink.message << '\n';
+        return kRefused;
     });
     return CheckedOutput(status, out, err, kOutputLost);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AnimationIndex.h"
+#include "CopyAnimationBlock.h"
 #include "IndexFile.h"
 
 namespace animidx::cli {
@@ -32,7 +33,8 @@ std::optional<AnimationBand> BandNamed(std::string_view name);
 // Each command flushes `out` before it returns and reports output that was
 // lost. `open` stands for the file layer: copy opens the file for writing,
 // info and free for reading.
-int Copy(const std::string& path, const std::string& oldId, const std::string& newId, bool dryRun, std::ostream& out,
+// One pair is the window's copy; several are one batch.
+int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::ostream& out,
          std::ostream& err, const IndexFileOpener& open = OpenForWriting);
 int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err,
          const IndexFileOpener& open = OpenForReading);

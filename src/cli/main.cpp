@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: animidx-cli copy FILE OLD NEW [--dry-run]\n"
+    "usage: animidx-cli copy FILE OLD NEW [OLD NEW]... [--dry-run]\n"
     "       animidx-cli info FILE ID...\n"
     "       animidx-cli free FILE [--band high|low|human]\n"
     "       animidx-cli --help | --version\n";
@@ -45,11 +45,14 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     std::string path, oldId, newId;
+    std::vector<std::string> morePairs;
     bool dryRun = false;
     auto* copy = app.add_subcommand("copy", "Make NEW use OLD's index records, as the window's Process does.");
     copy->add_option("FILE", path, "the index file")->required();
     copy->add_option("OLD", oldId, "the ID whose records are copied")->required();
     copy->add_option("NEW", newId, "the free ID that receives them")->required();
+    copy->add_option("MORE", morePairs,
+                     "further OLD NEW pairs: all are checked before anything is written, and written together");
     copy->add_flag("--dry-run", dryRun, "check and read everything, write nothing");
 
     std::vector<std::string> ids;
@@ -71,7 +74,15 @@ int main(int argc, char** argv) {
         std::cerr << "animidx-cli: " << e.what() << '\n' << kUsage;
         return cli::kUsage;
     }
-    if (copy->parsed()) return cli::Copy(path, oldId, newId, dryRun, std::cout, std::cerr);
+    if (copy->parsed()) {
+        if (morePairs.size() % 2 != 0) {
+            std::cerr << "animidx-cli: copy takes IDs in pairs: OLD NEW [OLD NEW]...\n" << kUsage;
+            return cli::kUsage;
+        }
+        std::vector<animidx::CopyPair> pairs{{oldId, newId}};
+        for (std::size_t i = 0; i < morePairs.size(); i += 2) pairs.push_back({morePairs[i], morePairs[i + 1]});
+        return cli::Copy(path, pairs, dryRun, std::cout, std::cerr);
+    }
     if (info->parsed()) return cli::Info(path, ids, std::cout, std::cerr);
     return cli::Free(path, cli::BandNamed(bandName), std::cout, std::cerr);
 }

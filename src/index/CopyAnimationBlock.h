@@ -2,6 +2,8 @@
 // an existing one. It reaches a window only through a Log and a MessageSink.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ public:
     virtual void Append(const std::string& line) = 0;
 };
 
-// A Log that keeps its lines in memory.
+// A Log that keeps its lines in memory, as a batch does until it is written.
 class LineLog : public Log {
 public:
     void Clear() override { lines.clear(); }
@@ -44,5 +46,24 @@ enum class CopyMode { Write, DryRun };
 void CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText, Log& log,
                         MessageSink& sink, CopyMode mode = CopyMode::Write,
                         const IndexFileOpener& open = OpenForWriting);
+
+}  // namespace animidx
+
+namespace animidx {
+
+struct CopyPair {
+    std::string oldIdText;
+    std::string newIdText;
+};
+
+// Copies several blocks in one go. It means what running CopyAnimationBlock
+// on each pair in turn means, except that every pair is checked first, with
+// the pairs before it taken into account, and nothing is written when one is
+// refused; then all blocks are written with one open, one lock and two
+// flushes. The log gets each pair's lines in turn once the blocks are
+// written. Returns the index of the refused pair, if a pair was refused.
+std::optional<std::size_t> CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log,
+                                               MessageSink& sink, CopyMode mode = CopyMode::Write,
+                                               const IndexFileOpener& open = OpenForWriting);
 
 }  // namespace animidx

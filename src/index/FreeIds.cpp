@@ -23,7 +23,7 @@ void AddFree(std::vector<IdRange>& ranges, AnimationId id) {
 
 }  // namespace
 
-bool FirstRecordEmpty(IndexFile& file, AnimationId id) {
+bool FirstRecordEmpty(FileReader& file, AnimationId id) {
     std::array<std::byte, IndexRecord::kMarkerSize> marker{};
     if (file.ReadAt(BlockOf(id).ByteOffset(), marker).Failed()) throw ReadError();
     return IndexRecord::IsEmptyMarker(marker);

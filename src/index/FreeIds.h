@@ -1,7 +1,6 @@
 // Which IDs of an index file are free to receive a copy.
 #pragma once
 
-#include <stdexcept>
 #include <vector>
 
 #include "AnimationIndex.h"
@@ -13,17 +12,9 @@ namespace animidx {
 // BeyondEnd: the block does not lie wholly inside the file.
 enum class IdStatus { Free, InUse, BeyondEnd };
 
-// The system failed to read the file, which is not the same as its end: what
-// could not be read tells nothing about the IDs. Its text is what the user
-// reads.
-class ReadError : public std::runtime_error {
-public:
-    ReadError() : std::runtime_error("Could not read anim.idx!") {}
-};
-
 // Whether the ID's first record begins with the empty marker. A marker that
 // does not lie wholly inside the file does not. Throws ReadError.
-bool FirstRecordEmpty(IndexFile& file, AnimationId id);
+bool FirstRecordEmpty(FileReader& file, AnimationId id);
 
 // Throws ReadError.
 IdStatus StatusOf(IndexFile& file, AnimationId id);

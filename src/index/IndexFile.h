@@ -33,7 +33,23 @@ struct Transfer {
     bool Failed() const { return static_cast<bool>(error); }
 };
 
-class IndexFile {
+// The system failed to read the file, which is not the same as its end: what
+// could not be read tells nothing about the IDs. Its text is what the user
+// reads.
+class ReadError : public std::runtime_error {
+public:
+    ReadError() : std::runtime_error("Could not read anim.idx!") {}
+};
+
+// Anything the index can be read from: the file, or the file as it will be
+// once a batch of copies is written.
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+    virtual Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) = 0;
+};
+
+class IndexFile : public FileReader {
 public:
     // ReadWrite holds the file exclusively; ReadOnly shares it with other
     // readers but not with a writer.
@@ -43,13 +59,13 @@ public:
     // the access excludes, and takes its lock without waiting; throws
     // FileOpenError otherwise.
     explicit IndexFile(const std::string& path, Access access = Access::ReadWrite);
-    virtual ~IndexFile();
+    ~IndexFile() override;
     IndexFile(const IndexFile&) = delete;
     IndexFile& operator=(const IndexFile&) = delete;
 
     // Positioned transfers that go on until everything moved, the file ended
     // (reads) or the system refused.
-    virtual Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer);
+    Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
     virtual Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer);
 
     // The file's length in bytes when it was opened.

@@ -108,7 +108,7 @@ std::string Resolve(std::string text, const std::string& file, const std::string
 }
 
 const std::string kUsage =
-    "usage: animidx-cli copy FILE OLD NEW [--dry-run]\n"
+    "usage: animidx-cli copy FILE OLD NEW [OLD NEW]... [--dry-run]\n"
     "       animidx-cli info FILE ID...\n"
     "       animidx-cli free FILE [--band high|low|human]\n"
     "       animidx-cli --help | --version\n";
@@ -146,7 +146,20 @@ TEST_F(CliTest, CommandLines) {
         {{}, "", "animidx-cli: A subcommand is required\n" + kUsage, 2},
         {{"frobnicate"}, "", "animidx-cli: ", 2},
         {{"copy", "@FILE@", "C8"}, "", "animidx-cli: NEW is required\n" + kUsage, 2},
-        {{"copy", "@FILE@", "C8", "C9", "CA"}, "", "animidx-cli: ", 2},
+        {{"copy", "@FILE@", "C8", "C9", "CA"}, "", "animidx-cli: copy takes IDs in pairs: OLD NEW [OLD NEW]...\n", 2},
+        {{"copy", "@FILE@", "C8", "C9", "0", "1", "C8", "C9"},
+         "",
+         "animidx-cli: pair 3 (C8 -> C9): New Animation ID is in use!: The new Animation ID is already in use!\n",
+         1},
+        {{"copy", "@FILE@", "C8", "C9", "0", "xyz"}, "", "animidx-cli: pair 2 (0 -> xyz): Enter a valid new Animation ID\n",
+         1},
+        {{"copy", "--dry-run", "@FILE@", "C8", "C9", "C9", "CA"},
+         kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n" +
+             "Checking if new Animation ID is in use\nCreature is a Low Detail Critter\n"
+             "Read 780 bytes of index-data for cID 201\nSeeking to 265560 for writing\n"
+             "Dry run: would write 780 bytes of index-data to cID 202; nothing was written\n",
+         "",
+         0},
         {{"copy", "@FILE@", "C8", "C9", "--force"}, "", "animidx-cli: ", 2},
         {{"free", "@FILE@", "--band", "giant"}, "", "animidx-cli: --band: giant not in {high,low,human}\n" + kUsage, 2},
         {{"copy", "@FILE@", "C8", "C9"}, kCopyLines + "Wrote 780 bytes of index-data to cID 201\n", "", 0, true},

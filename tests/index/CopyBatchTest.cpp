@@ -1,0 +1,164 @@
+// A batch of copies means what the copies mean one after another; it only
+// refuses as a whole and writes together.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CopyAnimationBlock.h"
+#include "CopyInvariants.h"
+#include "FaultyFile.h"
+#include "RecordingSink.h"
+#include "TempIndex.h"
+
+namespace animidx {
+namespace {
+
+using namespace animidx::testing;
+using Lines = std::vector<std::string>;
+
+// Ends 100 bytes into ID 403's block; ID 2 is empty, so copying it keeps the
+// new ID free.
+Bytes BatchIndex() {
+    Bytes bytes = Pattern(static_cast<std::size_t>(BlockOf(403).ByteOffset()) + 100);
+    for (AnimationId id : {1, 2, 5, 201, 202, 203, 401, 403}) MarkEmpty(bytes, id);
+    return bytes;
+}
+
+struct OneAfterAnother {
+    Bytes after;
+    Lines lines;
+};
+
+// The reference: each pair run as its own copy, in turn.
+OneAfterAnother RunOneAfterAnother(const Bytes& before, const std::vector<CopyPair>& pairs) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, before);
+    OneAfterAnother result;
+    for (const CopyPair& pair : pairs) {
+        LineLog log;
+        RecordingSink sink;
+        CopyAnimationBlock(path, pair.oldIdText, pair.newIdText, log, sink);
+        EXPECT_TRUE(sink.boxes.empty()) << pair.oldIdText << " -> " << pair.newIdText;
+        result.lines.insert(result.lines.end(), log.lines.begin(), log.lines.end());
+    }
+    result.after = ReadFile(path);
+    return result;
+}
+
+TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
+    const Box inUse = {"error", "The new Animation ID is already in use!", "New Animation ID is in use!"};
+    const struct {
+        const char* name;
+        std::vector<CopyPair> pairs;
+        std::optional<std::size_t> refused;  // none: the batch is written
+        std::optional<Box> box;
+    } cases[] = {
+        {"all good, one pair per band", {{"C8", "C9"}, {"0", "1"}, {"190", "191"}}, std::nullopt, std::nullopt},
+        {"an old ID that an earlier pair wrote", {{"C8", "C9"}, {"C9", "CA"}, {"CA", "5"}}, std::nullopt, std::nullopt},
+        {"an empty old ID leaves the new one free for the next pair", {{"2", "1"}, {"0", "1"}}, std::nullopt,
+         std::nullopt},
+        {"a bad ID in the middle", {{"C8", "C9"}, {"zz", "1"}, {"190", "191"}}, 1,
+         Box{"notice", "Enter a valid Animation ID", ""}},
+        {"two pairs with the same new ID", {{"C8", "C9"}, {"0", "C9"}}, 1, inUse},
+        {"a cut-off old block last", {{"C8", "C9"}, {"0", "1"}, {"193", "CA"}}, 2,
+         Box{"error", "The old Animation ID lies beyond the end of anim.idx!", "Error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        const Bytes before = BatchIndex();
+        WriteFile(path, before);
+        LineLog log;
+        log.lines = {"earlier"};
+        RecordingSink sink;
+
+        const std::optional<std::size_t> refused = CopyAnimationBlocks(path, c.pairs, log, sink);
+
+        EXPECT_EQ(refused, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(sink.boxes, std::vector<Box>{*c.box});
+            EXPECT_EQ(log.lines, Lines{"earlier"});
+            EXPECT_EQ(ReadFile(path), before);
+            continue;
+        }
+        const OneAfterAnother reference = RunOneAfterAnother(before, c.pairs);
+        EXPECT_TRUE(sink.boxes.empty());
+        EXPECT_EQ(log.lines, reference.lines);
+        EXPECT_EQ(ReadFile(path), reference.after);
+    }
+}
+
+TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    const Bytes before = BatchIndex();
+    WriteFile(path, before);
+    LineLog log;
+    RecordingSink sink;
+
+    EXPECT_EQ(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, sink, CopyMode::DryRun), std::nullopt);
+
+    const Lines low = {"Checking if new Animation ID is in use", "Creature is a Low Detail Critter"};
+    EXPECT_EQ(log.lines, (Lines{low[0], low[1], "Read 780 bytes of index-data for cID 200",
+                                "Seeking to 264780 for writing",
+                                "Dry run: would write 780 bytes of index-data to cID 201; nothing was written",
+                                low[0], low[1], "Read 780 bytes of index-data for cID 201",
+                                "Seeking to 265560 for writing",
+                                "Dry run: would write 780 bytes of index-data to cID 202; nothing was written"}));
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+// Every call failing in turn, and a power cut at every point: each new ID of
+// the batch is left free or wholly copied, never in use with half a block.
+TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
+    const std::vector<CopyPair> pairs = {{"C8", "C9"}, {"0", "1"}};
+    const Bytes before = BatchIndex();
+    const OneAfterAnother reference = RunOneAfterAnother(before, pairs);
+    const auto freeOrCopied = [&](const Bytes& image) {
+        for (AnimationId id : {201, 1}) {
+            const auto at = static_cast<std::size_t>(BlockOf(id).ByteOffset());
+            const Bytes block(image.begin() + static_cast<std::ptrdiff_t>(at),
+                              image.begin() + static_cast<std::ptrdiff_t>(at + BlockOf(id).ByteLength()));
+            const Bytes copied(reference.after.begin() + static_cast<std::ptrdiff_t>(at),
+                               reference.after.begin() + static_cast<std::ptrdiff_t>(at + block.size()));
+            if (!MarkerFree(image, id) && block != copied) return false;
+        }
+        return true;
+    };
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+
+    std::vector<Faults> faults = {{.failSync = 1}, {.failSync = 2}};
+    for (int write = 1; write <= 4; ++write) {
+        for (std::size_t cut : {std::size_t{0}, std::size_t{2}, std::size_t{700}}) {
+            faults.push_back({.cutWrite = write, .cutAfter = cut});
+        }
+    }
+    for (const Faults& f : faults) {
+        SCOPED_TRACE("write " + std::to_string(f.cutWrite) + " cut after " + std::to_string(f.cutAfter) +
+                     ", flush " + std::to_string(f.failSync));
+        WriteFile(path, before);
+        LineLog log;
+        RecordingSink sink;
+        CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write, FaultyOpener(f));
+        EXPECT_EQ(sink.boxes, (std::vector<Box>{{"error", "Could not write to anim.idx!", "Error"}}));
+        EXPECT_TRUE(freeOrCopied(ReadFile(path)));
+    }
+
+    WriteFile(path, before);
+    std::vector<JournalEntry> journal;
+    LineLog log;
+    RecordingSink sink;
+    CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write,
+                        [&](const std::string& p) { return std::make_unique<JournalFile>(p, journal); });
+    ASSERT_EQ(ReadFile(path), reference.after);
+    for (const Bytes& image : CrashImages(before, journal)) EXPECT_TRUE(freeOrCopied(image));
+}
+
+}  // namespace
+}  // namespace animidx
