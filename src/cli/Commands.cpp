@@ -1,13 +1,11 @@
 #include "Commands.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <charconv>
 #include <ostream>
 
 #include "CopyAnimationBlock.h"
 #include "FreeIds.h"
+#include "IdStatus.h"
 #include "IndexFile.h"
 
 namespace animidx::cli {
@@ -57,14 +55,6 @@ int CheckedOutput(int status, std::ostream& out, std::ostream& err, int lostStat
     if (out.flush() || status != kDone) return status;
     err << kProgram << "could not write to standard output\n";
     return lostStatus;
-}
-
-std::string Hex(AnimationId id) {
-    std::array<char, 16> digits{};
-    const auto end = std::to_chars(digits.begin(), digits.end(), id, 16).ptr;
-    std::string text(digits.begin(), end);
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
 }
 
 std::string_view BandName(AnimationBand band) {
@@ -124,7 +114,7 @@ int Info(const std::string& path, const std::vector<std::string>& ids, std::ostr
         const auto id = ParseAnimationId(text);
         if (!id) {
             err << kProgram << "not a valid animation ID: '" << text << "' (hexadecimal, 0 to "
-                << Hex(kLastAddressableId) << ")\n";
+                << FormatAnimationId(kLastAddressableId) << ")\n";
             return kUsage;
         }
         parsed.push_back(*id);
@@ -133,7 +123,7 @@ int Info(const std::string& path, const std::vector<std::string>& ids, std::ostr
         const std::unique_ptr<IndexFile> file = open(path);
         for (AnimationId id : parsed) {
             const AnimationBlock block = BlockOf(id);
-            out << Hex(id) << '\t' << id << '\t' << BandName(BandOf(id)) << '\t' << block.firstRecord << '\t'
+            out << FormatAnimationId(id) << '\t' << id << '\t' << BandName(BandOf(id)) << '\t' << block.firstRecord << '\t'
                 << block.ByteOffset() << '\t' << block.ByteLength() << '\t' << StatusName(StatusOf(*file, id))
                 << '\n';
         }
@@ -155,8 +145,8 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::ostrea
             for (const IdRange& r : ranges) {
                 count += r.last - r.first + 1;
                 if (!list.empty()) list += ',';
-                list += Hex(r.first);
-                if (r.last != r.first) list += '-' + Hex(r.last);
+                list += FormatAnimationId(r.first);
+                if (r.last != r.first) list += '-' + FormatAnimationId(r.last);
             }
             out << name << '\t' << count << '\t' << (list.empty() ? "-" : list) << '\n';
         }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AnimationIndex.h"
-#include "FreeIds.h"
+#include "IdStatus.h"
 
 namespace animidx {
 namespace {

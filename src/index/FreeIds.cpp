@@ -1,17 +1,12 @@
 #include "FreeIds.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace animidx {
 namespace {
-
-bool EndsInside(const AnimationBlock& block, std::int64_t fileSize) {
-    return block.ByteOffset() + static_cast<std::int64_t>(block.ByteLength()) <= fileSize;
-}
 
 void AddFree(std::vector<IdRange>& ranges, AnimationId id) {
     if (!ranges.empty() && ranges.back().last == id - 1) {
@@ -22,17 +17,6 @@ void AddFree(std::vector<IdRange>& ranges, AnimationId id) {
 }
 
 }  // namespace
-
-bool FirstRecordEmpty(FileReader& file, AnimationId id) {
-    std::array<std::byte, IndexRecord::kMarkerSize> marker{};
-    if (file.ReadAt(BlockOf(id).ByteOffset(), marker).Failed()) throw ReadError();
-    return IndexRecord::IsEmptyMarker(marker);
-}
-
-IdStatus StatusOf(IndexFile& file, AnimationId id) {
-    if (!EndsInside(BlockOf(id), file.Size())) return IdStatus::BeyondEnd;
-    return FirstRecordEmpty(file, id) ? IdStatus::Free : IdStatus::InUse;
-}
 
 std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<std::byte> buffer) {
     const IdRange ids = IdsOf(band);

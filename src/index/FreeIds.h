@@ -1,23 +1,14 @@
-// Which IDs of an index file are free to receive a copy.
+// Which IDs of an index file are free to receive a copy, band by band.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "AnimationIndex.h"
 #include "IndexFile.h"
 
 namespace animidx {
-
-// Free: the first record is empty and the whole block lies inside the file.
-// BeyondEnd: the block does not lie wholly inside the file.
-enum class IdStatus { Free, InUse, BeyondEnd };
-
-// Whether the ID's first record begins with the empty marker. A marker that
-// does not lie wholly inside the file does not. Throws ReadError.
-bool FirstRecordEmpty(FileReader& file, AnimationId id);
-
-// Throws ReadError.
-IdStatus StatusOf(IndexFile& file, AnimationId id);
 
 // How much a scan reads at a time: large enough that the calls cost nothing
 // next to the copying, small enough to stay in the processor's caches.

@@ -113,5 +113,17 @@ TEST(AnimationIndexTest, IdTextRule) {
     }
 }
 
+// Formatting is the inverse of parsing, in the form the user types.
+TEST(AnimationIndexTest, FormatIsTheInverseOfParse) {
+    const std::pair<AnimationId, const char*> cases[] = {
+        {0, "0"}, {10, "A"}, {199, "C7"}, {200, "C8"}, {400, "190"}, {kLastAddressableId, "F9B5B"},
+    };
+    for (const auto& [id, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(FormatAnimationId(id), text);
+        EXPECT_EQ(ParseAnimationId(FormatAnimationId(id)), id);
+    }
+}
+
 }  // namespace
 }  // namespace animidx

@@ -394,7 +394,7 @@ TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {
     const std::string path = dir / "anim.idx";
     const AnimationBlock source = BlockOf(400);
     const AnimationBlock target = BlockOf(kLastAddressableId);
-    const std::int64_t size = target.ByteOffset() + static_cast<std::int64_t>(target.ByteLength());
+    const std::int64_t size = target.ByteEnd();
     const Bytes block = Pattern(source.ByteLength());
     WriteSparse(path, size, {{source.ByteOffset(), block}, {target.ByteOffset(), Bytes(4, std::byte{0xFF})}});
 

@@ -9,6 +9,7 @@
 #include "CopyInvariants.h"
 #include "FaultyFile.h"
 #include "FreeIds.h"
+#include "IdStatus.h"
 #include "RecordingSink.h"
 #include "TempIndex.h"
 

@@ -1,4 +1,5 @@
 #include "FreeIds.h"
+#include "IdStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -46,7 +46,7 @@ inline bool MarkerFree(const Bytes& bytes, AnimationId id) {
 }
 
 inline bool BlockInside(const Bytes& bytes, AnimationId id) {
-    return static_cast<std::size_t>(BlockOf(id).ByteOffset()) + BlockOf(id).ByteLength() <= bytes.size();
+    return EndOf(id) <= bytes.size();
 }
 
 // The first rule the run broke, or an empty text.

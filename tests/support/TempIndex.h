@@ -54,10 +54,7 @@ inline void MarkEmpty(Bytes& bytes, AnimationId id) {
         bytes[i] = std::byte{0xFF};
 }
 
-inline std::size_t EndOf(AnimationId id) {
-    const AnimationBlock block = BlockOf(id);
-    return static_cast<std::size_t>(block.ByteOffset()) + block.ByteLength();
-}
+inline std::size_t EndOf(AnimationId id) { return static_cast<std::size_t>(BlockOf(id).ByteEnd()); }
 
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
