@@ -20,6 +20,7 @@
 
 #include "IndexFile.h"
 #include "FileHolder.h"
+#include "StandardIndex.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -112,11 +113,12 @@ const std::string kUsage =
     "       animidx-cli info FILE ID...\n"
     "       animidx-cli free FILE [--band high|low|human]\n"
     "       animidx-cli --help | --version\n";
-const std::string kCopyLines =
-    "Checking if new Animation ID is in use\n"
-    "Creature is a Low Detail Critter\n"
-    "Read 780 bytes of index-data for cID 200\n"
-    "Seeking to 264780 for writing\n";
+// The lines of copying C8 to C9 up to the last, one per line of output.
+const std::string kCopyLines = [] {
+    std::string text;
+    for (auto line = kC8ToC9Lines.begin(); line != kC8ToC9Lines.end() - 1; ++line) text += *line + "\n";
+    return text;
+}();
 
 struct CliCase {
     std::vector<std::string> args;
@@ -128,16 +130,11 @@ struct CliCase {
 
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        before = Pattern(EndOf(402));
-        for (AnimationId id : {1, 2, 5, 201, 202, 203, 401}) MarkEmpty(before, id);
-        WriteFile(file, before);
-    }
-
     TempDir dir;
-    std::string file = dir / "anim.idx";
+    StandardIndex index{dir / "anim.idx"};
+    const std::string& file = index.path;
+    const Bytes& before = index.before;
     std::string missing = dir / "missing.idx";
-    Bytes before;
 };
 
 TEST_F(CliTest, CommandLines) {
@@ -211,7 +208,7 @@ TEST_F(CliTest, CommandLines) {
         } else {
             EXPECT_EQ(result.err.substr(0, err.size()), err);
         }
-        EXPECT_EQ(ReadFile(file), c.changesFile ? Copied(before, 264000, 264780, 780) : before);
+        EXPECT_EQ(ReadFile(file), c.changesFile ? index.CopiedC8ToC9() : before);
     }
 }
 
@@ -291,7 +288,7 @@ TEST_F(CliTest, WithoutALeaseTheLockAloneDecides) {
     FileHolder reader(file, FileHolder::Hold::OpenForReading);
 
     EXPECT_EQ(RunCli(dir, {"copy", file, "C8", "C9"}, asNobody).status, 0);
-    EXPECT_EQ(ReadFile(file), Copied(before, 264000, 264780, 780));
+    EXPECT_EQ(ReadFile(file), index.CopiedC8ToC9());
     FileHolder locker(file, FileHolder::Hold::Lock);
     EXPECT_EQ(RunCli(dir, {"copy", file, "C8", "CA"}, asNobody).status, 3);
 }
@@ -417,7 +414,7 @@ TEST_F(CliTest, ClosedOrLostStandardStreams) {
 
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(ReadFile(file), c.changesFile ? Copied(before, 264000, 264780, 780) : before);
+        EXPECT_EQ(ReadFile(file), c.changesFile ? index.CopiedC8ToC9() : before);
     }
 }
 
@@ -427,7 +424,7 @@ TEST_F(CliTest, PathsWithBlanksAndNonAsciiLetters) {
     std::filesystem::copy_file(file, odd);
     const Result result = RunCli(dir, {"copy", odd, "C8", "C9"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(ReadFile(odd), Copied(before, 264000, 264780, 780));
+    EXPECT_EQ(ReadFile(odd), index.CopiedC8ToC9());
     EXPECT_EQ(RunCli(dir, {"info", dir / "mes données/gone ø.idx", "C9"}).err,
               "animidx-cli: Cannot open file " + (dir / "mes données/gone ø.idx").string() + "\n");
 }

@@ -14,25 +14,20 @@
 #include "AnimationIndex.h"
 #include "IndexFile.h"
 #include "FileHolder.h"
+#include "OpenError.h"
 #include "RecordingSink.h"
+#include "StandardIndex.h"
 #include "TempIndex.h"
 
 namespace animidx {
 namespace {
 
 using namespace animidx::testing;
-using Lines = std::vector<std::string>;
 
-const std::string kChecking = "Checking if new Animation ID is in use";
 const std::string kHigh = "Creature is a High Detail Critter";
 const std::string kLow = "Creature is a Low Detail Critter";
 const std::string kHuman = "Creature is a Human or an Accessoire";
 const Lines kEarlier = {"line of an earlier run"};
-const Box kInUse = {"error", "The new Animation ID is already in use!", "New Animation ID is in use!"};
-const Box kOldBeyondEnd = {"error", "The old Animation ID lies beyond the end of anim.idx!", "Error"};
-const Box kOldInvalid = {"notice", "Enter a valid Animation ID", ""};
-const Box kNewInvalid = {"notice", "Enter a valid new Animation ID", ""};
-const Box kMissing = {"error", "Could not open anim.idx!", "Error"};
 
 // A file that ends with ID 402's block.
 const std::size_t kFullSize = EndOf(402);
@@ -48,11 +43,11 @@ struct CopyCase {
     std::string name;
     std::string oldText;
     std::string newText;
-    std::vector<AnimationId> emptyIds;
-    std::size_t fileSize;
-    Lines lines;
-    std::vector<Box> boxes;
-    std::optional<Move> move;  // none: the file stays as it was
+    std::vector<AnimationId> empty = {};
+    std::size_t fileSize = kFullSize;
+    Lines lines = {};
+    std::vector<Box> boxes = {};
+    std::optional<Move> move = std::nullopt;  // none: the file stays as it was
 };
 
 struct Outcome {
@@ -69,150 +64,47 @@ Outcome RunCopy(const std::string& path, const std::string& oldText, const std::
     return {log.lines, sink.boxes};
 }
 
-// Writes a full file in which C9 is free, and returns its bytes.
-Bytes WriteIndexWithC9Free(const std::string& path) {
-    Bytes before = Pattern(kFullSize);
-    MarkEmpty(before, 201);
-    WriteFile(path, before);
-    return before;
-}
-
-// Copies C8 to C9 and expects the open error to leave the operation, after
-// the first log line and without a box.
+// Copies C8 to C9: the open error must leave the operation, after the first
+// log line and without a box.
 void ExpectOpenErrorFromCopy(const std::string& path, LineLog& log) {
     RecordingSink sink;
-    try {
-        CopyAnimationBlock(path, "C8", "C9", log, sink);
-        ADD_FAILURE() << "no open error";
-    } catch (const FileOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
-    }
+    EXPECT_TRUE(FailsToOpen(path, [&] { CopyAnimationBlock(path, "C8", "C9", log, sink); }));
     EXPECT_EQ(log.lines, Lines{kChecking});
     EXPECT_TRUE(sink.boxes.empty());
 }
 
+// clang-format off
+const CopyCase kCopyCases[] = {
+    {.name = "low to low", .oldText = "C8", .newText = "C9", .empty = {201}, .lines = kC8ToC9Lines, .move = Move{264000, 264780, 780}},
+    {.name = "high to high", .oldText = "0", .newText = "1", .empty = {1}, .lines = {kChecking, kHigh, "Read 1320 bytes of index-data for cID 0", "Seeking to 1320 for writing", "Wrote 1320 bytes of index-data to cID 1"}, .move = Move{0, 1320, 1320}},
+    {.name = "human to human", .oldText = "190", .newText = "191", .empty = {401}, .lines = {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 422100 for writing", "Wrote 2100 bytes of index-data to cID 401"}, .move = Move{420000, 422100, 2100}},
+    {.name = "shorter block into a longer one keeps the rest", .oldText = "c8", .newText = "00190", .empty = {400}, .lines = {kChecking, kLow, "Read 780 bytes of index-data for cID 200", "Seeking to 420000 for writing", "Wrote 780 bytes of index-data to cID 400"}, .move = Move{264000, 420000, 780}},
+    {.name = "longer human block is cut to the new block", .oldText = "190", .newText = "C9", .empty = {201}, .lines = {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 264780 for writing", "Wrote 780 bytes of index-data to cID 201"}, .move = Move{420000, 264780, 780}},
+    {.name = "longer high block is cut to the new block", .oldText = "1", .newText = "C9", .empty = {201}, .lines = {kChecking, kHigh, "Read 1320 bytes of index-data for cID 1", "Seeking to 264780 for writing", "Wrote 780 bytes of index-data to cID 201"}, .move = Move{1320, 264780, 780}},
+    {.name = "an empty old ID is copied like any other", .oldText = "2", .newText = "1", .empty = {1, 2}, .lines = {kChecking, kHigh, "Read 1320 bytes of index-data for cID 2", "Seeking to 1320 for writing", "Wrote 1320 bytes of index-data to cID 1"}, .move = Move{2640, 1320, 1320}},
+    {.name = "the same free ID is written back unchanged", .oldText = "5", .newText = "5", .empty = {5}, .lines = {kChecking, kHigh, "Read 1320 bytes of index-data for cID 5", "Seeking to 6600 for writing", "Wrote 1320 bytes of index-data to cID 5"}, .move = Move{6600, 6600, 1320}},
+    {.name = "a new block past the end extends the file", .oldText = "190", .newText = "192", .empty = {402}, .fileSize = kOffset402 + 100, .lines = {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 424200 for writing", "Wrote 2100 bytes of index-data to cID 402"}, .move = Move{420000, 424200, 2100}},
+    {.name = "new ID in use", .oldText = "C8", .newText = "C9", .lines = {kChecking}, .boxes = {kInUseBox}},
+    {.name = "the same ID in use", .oldText = "5", .newText = "5", .lines = {kChecking}, .boxes = {kInUseBox}},
+    {.name = "new ID beyond the end of the file", .oldText = "C8", .newText = "3E8", .lines = {kChecking}, .boxes = {kInUseBox}},
+    {.name = "new marker cut by the end of the file", .oldText = "C8", .newText = "192", .empty = {402}, .fileSize = kOffset402 + 2, .lines = {kChecking}, .boxes = {kInUseBox}},
+    {.name = "old ID beyond the end of the file", .oldText = "3E8", .newText = "C9", .empty = {201}, .lines = {kChecking, kHuman}, .boxes = {kOldBeyondEndBox}},
+    {.name = "old block cut by the end of the file", .oldText = "192", .newText = "C9", .empty = {201}, .fileSize = kOffset402 + 100, .lines = {kChecking, kHuman}, .boxes = {kOldBeyondEndBox}},
+    {.name = "old ID text refused", .oldText = "xyz", .newText = "C9", .empty = {201}, .lines = kEarlier, .boxes = {kOldInvalidBox}},
+    {.name = "new ID text refused", .oldText = "C8", .newText = "", .empty = {201}, .lines = kEarlier, .boxes = {kNewInvalidBox}},
+    {.name = "both refused: the old one is reported", .oldText = "-1", .newText = " C9", .empty = {201}, .lines = kEarlier, .boxes = {kOldInvalidBox}},
+    {.name = "old ID not addressable", .oldText = "80000000", .newText = "C9", .empty = {201}, .lines = kEarlier, .boxes = {kOldInvalidBox}},
+    {.name = "new ID not addressable", .oldText = "C8", .newText = "F9B5C", .empty = {201}, .lines = kEarlier, .boxes = {kNewInvalidBox}},
+};
+// clang-format on
+
 TEST(CopyAnimationBlockTest, OutcomesOnARealFile) {
-    const CopyCase cases[] = {
-        {"low to low",
-         "C8",
-         "C9",
-         {201},
-         kFullSize,
-         {kChecking, kLow, "Read 780 bytes of index-data for cID 200", "Seeking to 264780 for writing",
-          "Wrote 780 bytes of index-data to cID 201"},
-         {},
-         Move{264000, 264780, 780}},
-        {"high to high",
-         "0",
-         "1",
-         {1},
-         kFullSize,
-         {kChecking, kHigh, "Read 1320 bytes of index-data for cID 0", "Seeking to 1320 for writing",
-          "Wrote 1320 bytes of index-data to cID 1"},
-         {},
-         Move{0, 1320, 1320}},
-        {"human to human, lower case",
-         "190",
-         "191",
-         {401},
-         kFullSize,
-         {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 422100 for writing",
-          "Wrote 2100 bytes of index-data to cID 401"},
-         {},
-         Move{420000, 422100, 2100}},
-        {"shorter block into a longer one keeps the rest",
-         "c8",
-         "00190",
-         {400},
-         kFullSize,
-         {kChecking, kLow, "Read 780 bytes of index-data for cID 200", "Seeking to 420000 for writing",
-          "Wrote 780 bytes of index-data to cID 400"},
-         {},
-         Move{264000, 420000, 780}},
-        {"longer human block is cut to the new block",
-         "190",
-         "C9",
-         {201},
-         kFullSize,
-         {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 264780 for writing",
-          "Wrote 780 bytes of index-data to cID 201"},
-         {},
-         Move{420000, 264780, 780}},
-        {"longer high block is cut to the new block",
-         "1",
-         "C9",
-         {201},
-         kFullSize,
-         {kChecking, kHigh, "Read 1320 bytes of index-data for cID 1", "Seeking to 264780 for writing",
-          "Wrote 780 bytes of index-data to cID 201"},
-         {},
-         Move{1320, 264780, 780}},
-        {"an empty old ID is copied like any other",
-         "2",
-         "1",
-         {1, 2},
-         kFullSize,
-         {kChecking, kHigh, "Read 1320 bytes of index-data for cID 2", "Seeking to 1320 for writing",
-          "Wrote 1320 bytes of index-data to cID 1"},
-         {},
-         Move{2640, 1320, 1320}},
-        {"the same free ID is written back unchanged",
-         "5",
-         "5",
-         {5},
-         kFullSize,
-         {kChecking, kHigh, "Read 1320 bytes of index-data for cID 5", "Seeking to 6600 for writing",
-          "Wrote 1320 bytes of index-data to cID 5"},
-         {},
-         Move{6600, 6600, 1320}},
-        {"a new block past the end extends the file",
-         "190",
-         "192",
-         {402},
-         kOffset402 + 100,
-         {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 424200 for writing",
-          "Wrote 2100 bytes of index-data to cID 402"},
-         {},
-         Move{420000, 424200, 2100}},
-        {"new ID in use", "C8", "C9", {}, kFullSize, {kChecking}, {kInUse}, std::nullopt},
-        {"the same ID in use", "5", "5", {}, kFullSize, {kChecking}, {kInUse}, std::nullopt},
-        {"new ID beyond the end of the file", "C8", "3E8", {}, kFullSize, {kChecking}, {kInUse}, std::nullopt},
-        {"new marker cut by the end of the file",
-         "C8",
-         "192",
-         {402},
-         kOffset402 + 2,
-         {kChecking},
-         {kInUse},
-         std::nullopt},
-        {"old ID beyond the end of the file",
-         "3E8",
-         "C9",
-         {201},
-         kFullSize,
-         {kChecking, kHuman},
-         {kOldBeyondEnd},
-         std::nullopt},
-        {"old block cut by the end of the file",
-         "192",
-         "C9",
-         {201},
-         kOffset402 + 100,
-         {kChecking, kHuman},
-         {kOldBeyondEnd},
-         std::nullopt},
-        {"old ID text refused", "xyz", "C9", {201}, kFullSize, kEarlier, {kOldInvalid}, std::nullopt},
-        {"new ID text refused", "C8", "", {201}, kFullSize, kEarlier, {kNewInvalid}, std::nullopt},
-        {"both refused: the old one is reported", "-1", " C9", {201}, kFullSize, kEarlier, {kOldInvalid}, std::nullopt},
-        {"old ID not addressable", "80000000", "C9", {201}, kFullSize, kEarlier, {kOldInvalid}, std::nullopt},
-        {"new ID not addressable", "C8", "F9B5C", {201}, kFullSize, kEarlier, {kNewInvalid}, std::nullopt},
-    };
-    for (const CopyCase& c : cases) {
+    for (const CopyCase& c : kCopyCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir / "anim.idx";
         Bytes before = Pattern(c.fileSize);
-        for (AnimationId id : c.emptyIds) MarkEmpty(before, id);
+        for (AnimationId id : c.empty) MarkEmpty(before, id);
         WriteFile(path, before);
 
         const Outcome outcome = RunCopy(path, c.oldText, c.newText);
@@ -227,37 +119,35 @@ TEST(CopyAnimationBlockTest, OutcomesOnARealFile) {
 TEST(CopyAnimationBlockTest, NoFileAtThePathIsReportedBeforeTheIds) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
-    const std::string existing = dir / "anim.idx";
-    const Bytes before = WriteIndexWithC9Free(existing);
+    const StandardIndex existing(dir / "anim.idx");
     // Read up to the NUL, this path would name another file: the existing one.
-    const std::string cutByNul = existing + std::string("\0 (not this one)/other.idx", 26);
+    const std::string cutByNul = existing.path + std::string("\0 (not this one)/other.idx", 26);
     for (const std::string& path : {(dir / "missing").string(), (dir / "folder").string(), cutByNul}) {
         for (const auto& [oldText, newText] : {std::pair{"C8", "C9"}, std::pair{"", ""}}) {
             SCOPED_TRACE(path + " with \"" + oldText + "\"");
             const Outcome outcome = RunCopy(path, oldText, newText);
             EXPECT_EQ(outcome.lines, kEarlier);
-            EXPECT_EQ(outcome.boxes, std::vector<Box>{kMissing});
+            EXPECT_EQ(outcome.boxes, std::vector<Box>{kMissingBox});
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-    EXPECT_EQ(ReadFile(existing), before);
+    EXPECT_EQ(ReadFile(existing.path), existing.before);
 }
 
 TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
     TempDir dir;
-    const std::string path = dir / "anim.idx";
-    const Bytes before = WriteIndexWithC9Free(path);
+    const StandardIndex file(dir / "anim.idx");
 
-    const Outcome done = RunCopy(path, "190", "C9", CopyMode::DryRun);
+    const Outcome done = RunCopy(file.path, "190", "C9", CopyMode::DryRun);
     EXPECT_EQ(done.lines,
               (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 264780 for writing",
                      "Dry run: would write 780 bytes of index-data to cID 201; nothing was written"}));
     EXPECT_TRUE(done.boxes.empty());
 
-    const Outcome refused = RunCopy(path, "C8", "CA", CopyMode::DryRun);
+    const Outcome refused = RunCopy(file.path, "C8", "CD", CopyMode::DryRun);
     EXPECT_EQ(refused.lines, Lines{kChecking});
-    EXPECT_EQ(refused.boxes, std::vector<Box>{kInUse});
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(refused.boxes, std::vector<Box>{kInUseBox});
+    EXPECT_EQ(ReadFile(file.path), file.before);
 }
 
 // Whoever holds the file, and however, the copy leaves it alone.
@@ -272,20 +162,19 @@ TEST(CopyAnimationBlockTest, AFileHeldElsewhereLeavesWithTheOpenError) {
     for (const auto& [name, hold] : holders) {
         SCOPED_TRACE(name);
         TempDir dir;
-        const std::string path = dir / "anim.idx";
-        const Bytes before = WriteIndexWithC9Free(path);
+        const StandardIndex file(dir / "anim.idx");
         std::optional<IndexFile> here;
         std::optional<FileHolder> other;
         if (hold) {
-            other.emplace(path, *hold);
+            other.emplace(file.path, *hold);
             ASSERT_TRUE(other->Running());
         } else {
-            here.emplace(path);
+            here.emplace(file.path);
         }
 
         LineLog log;
-        ExpectOpenErrorFromCopy(path, log);
-        EXPECT_EQ(ReadFile(path), before);
+        ExpectOpenErrorFromCopy(file.path, log);
+        EXPECT_EQ(ReadFile(file.path), file.before);
     }
 }
 
@@ -322,31 +211,24 @@ TEST(CopyAnimationBlockTest, AFileSwappedAfterTheCheckIsNotOpened) {
     for (const auto& [name, swap] : swaps) {
         SCOPED_TRACE(name);
         TempDir dir;
-        const std::string path = dir / "anim.idx";
-        WriteIndexWithC9Free(path);
+        const StandardIndex file(dir / "anim.idx");
 
-        SwappingLog log(path, swap);
-        ExpectOpenErrorFromCopy(path, log);
+        SwappingLog log(file.path, swap);
+        ExpectOpenErrorFromCopy(file.path, log);
     }
 }
 
 TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     TempDir dir;
     std::filesystem::create_directory(dir / "my files ø");
-    const std::string path = dir / "my files ø/anim ä.idx";
-    const Bytes before = WriteIndexWithC9Free(path);
+    const StandardIndex file(dir / "my files ø/anim ä.idx");
 
-    const Outcome outcome = RunCopy(path, "C8", "C9");
+    const Outcome outcome = RunCopy(file.path, "C8", "C9");
     EXPECT_TRUE(outcome.boxes.empty());
-    EXPECT_EQ(ReadFile(path), Copied(before, 264000, 264780, 780));
+    EXPECT_EQ(ReadFile(file.path), file.CopiedC8ToC9());
 
-    FileHolder other(path, FileHolder::Hold::Lock);
-    try {
-        RunCopy(path, "C8", "CA");
-        ADD_FAILURE() << "no open error";
-    } catch (const FileOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
-    }
+    FileHolder other(file.path, FileHolder::Hold::Lock);
+    EXPECT_TRUE(FailsToOpen(file.path, [&] { RunCopy(file.path, "C8", "CA"); }));
 }
 
 // Caps the size of files this process may write, as a full disk would.
@@ -384,7 +266,7 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
 
     EXPECT_EQ(outcome.lines, (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
                                     "Seeking to 424200 for writing", "Wrote 146 bytes of index-data to cID 402"}));
-    EXPECT_EQ(outcome.boxes, (std::vector<Box>{{"error", "Could not write to anim.idx!", "Error"}}));
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{kCouldNotWriteBox});
     // The records after the marker were begun; the marker was not: ID 402 is still free.
     EXPECT_EQ(ReadFile(path), Copied(before, 420004, 424204, 146));
 }

@@ -10,13 +10,13 @@
 #include "CopyInvariants.h"
 #include "FaultyFile.h"
 #include "RecordingSink.h"
+#include "StandardIndex.h"
 #include "TempIndex.h"
 
 namespace animidx {
 namespace {
 
 using namespace animidx::testing;
-using Lines = std::vector<std::string>;
 
 // Ends 100 bytes into ID 403's block; ID 2 is empty, so copying it keeps the
 // new ID free.
@@ -49,7 +49,6 @@ OneAfterAnother RunOneAfterAnother(const Bytes& before, const std::vector<CopyPa
 }
 
 TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
-    const Box inUse = {"error", "The new Animation ID is already in use!", "New Animation ID is in use!"};
     const struct {
         const char* name;
         std::vector<CopyPair> pairs;
@@ -61,10 +60,10 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         {"an empty old ID leaves the new one free for the next pair", {{"2", "1"}, {"0", "1"}}, std::nullopt,
          std::nullopt},
         {"a bad ID in the middle", {{"C8", "C9"}, {"zz", "1"}, {"190", "191"}}, 1,
-         Box{"notice", "Enter a valid Animation ID", ""}},
-        {"two pairs with the same new ID", {{"C8", "C9"}, {"0", "C9"}}, 1, inUse},
+         kOldInvalidBox},
+        {"two pairs with the same new ID", {{"C8", "C9"}, {"0", "C9"}}, 1, kInUseBox},
         {"a cut-off old block last", {{"C8", "C9"}, {"0", "1"}, {"193", "CA"}}, 2,
-         Box{"error", "The old Animation ID lies beyond the end of anim.idx!", "Error"}},
+         kOldBeyondEndBox},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +101,7 @@ TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
 
     EXPECT_EQ(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, sink, CopyMode::DryRun), std::nullopt);
 
-    const Lines low = {"Checking if new Animation ID is in use", "Creature is a Low Detail Critter"};
+    const Lines low = {kChecking, "Creature is a Low Detail Critter"};
     EXPECT_EQ(log.lines, (Lines{low[0], low[1], "Read 780 bytes of index-data for cID 200",
                                 "Seeking to 264780 for writing",
                                 "Dry run: would write 780 bytes of index-data to cID 201; nothing was written",
@@ -146,7 +145,7 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
         LineLog log;
         RecordingSink sink;
         CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write, FaultyOpener(f));
-        EXPECT_EQ(sink.boxes, (std::vector<Box>{{"error", "Could not write to anim.idx!", "Error"}}));
+        EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
         EXPECT_TRUE(freeOrCopied(ReadFile(path)));
     }
 

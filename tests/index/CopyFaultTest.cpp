@@ -11,18 +11,14 @@
 #include "FreeIds.h"
 #include "IdStatus.h"
 #include "RecordingSink.h"
+#include "StandardIndex.h"
 #include "TempIndex.h"
 
 namespace animidx {
 namespace {
 
 using namespace animidx::testing;
-using Lines = std::vector<std::string>;
-
-const std::string kChecking = "Checking if new Animation ID is in use";
 const std::string kHigh = "Creature is a High Detail Critter";
-const Box kCouldNotWrite = {"error", "Could not write to anim.idx!", "Error"};
-const Box kCouldNotRead = {"error", "Could not read anim.idx!", "Error"};
 
 // ID 0 copied to the free ID 1: the smallest file that holds both.
 constexpr std::size_t kBlock = 1320;
@@ -51,19 +47,19 @@ struct FaultCase {
 
 std::vector<FaultCase> FaultCases() {
     std::vector<FaultCase> cases = {
-        {"the marker cannot be read", {.failRead = 1}, {kChecking}, kCouldNotRead},
-        {"the old block cannot be read", {.failRead = 2}, {kChecking, kHigh}, kCouldNotRead},
-        {"the flush after the records fails", {.failSync = 1}, WroteLines(kBlock - kMarker), kCouldNotWrite},
-        {"the flush after the marker fails", {.failSync = 2}, WroteLines(kBlock), kCouldNotWrite},
+        {"the marker cannot be read", {.failRead = 1}, {kChecking}, kCouldNotReadBox},
+        {"the old block cannot be read", {.failRead = 2}, {kChecking, kHigh}, kCouldNotReadBox},
+        {"the flush after the records fails", {.failSync = 1}, WroteLines(kBlock - kMarker), kCouldNotWriteBox},
+        {"the flush after the marker fails", {.failSync = 2}, WroteLines(kBlock), kCouldNotWriteBox},
     };
     // The records after the marker are written first, then the marker.
     for (std::size_t cut = 0; cut < kBlock - kMarker; ++cut) {
         cases.push_back({"the records' write stops after " + std::to_string(cut) + " bytes",
-                         {.cutWrite = 1, .cutAfter = cut}, WroteLines(cut), kCouldNotWrite});
+                         {.cutWrite = 1, .cutAfter = cut}, WroteLines(cut), kCouldNotWriteBox});
     }
     for (std::size_t cut = 0; cut < kMarker; ++cut) {
         cases.push_back({"the marker's write stops after " + std::to_string(cut) + " bytes",
-                         {.cutWrite = 2, .cutAfter = cut}, WroteLines(kBlock - kMarker + cut), kCouldNotWrite});
+                         {.cutWrite = 2, .cutAfter = cut}, WroteLines(kBlock - kMarker + cut), kCouldNotWriteBox});
     }
     return cases;
 }
@@ -87,7 +83,7 @@ TEST(CopyFaultTest, AFailureAtAnyCallLeavesTheNewIdFree) {
         ASSERT_EQ(sink.boxes, std::vector<Box>{c.box});
         const Bytes after = ReadFile(path);
         ASSERT_TRUE(MarkerFree(after, 1));
-        if (c.box == kCouldNotRead) {
+        if (c.box == kCouldNotReadBox) {
             ASSERT_EQ(after, before);
         }
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "OpenError.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -36,13 +38,8 @@ TEST(IndexFileTest, ExistenceTestAcceptsOnlyRegularFiles) {
     EXPECT_FALSE(IsExistingFile((dir / "anim.idx").string() + std::string("\0/other", 7)));
 }
 
-void ExpectOpenError(const std::string& path) {
-    try {
-        IndexFile file(path);
-        ADD_FAILURE() << "opened " << path;
-    } catch (const FileOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
-    }
+void ExpectOpenError(const std::string& path, IndexFile::Access access = IndexFile::Access::ReadWrite) {
+    EXPECT_TRUE(FailsToOpen(path, [&] { IndexFile file(path, access); }));
 }
 
 TEST(IndexFileTest, RefusesWhatItCannotOpenForWriting) {
@@ -82,11 +79,7 @@ TEST(IndexFileTest, ReadersShareTheFileButNotWithAWriter) {
         EXPECT_EQ(reader.Size(), 24);
     }
     IndexFile writer(path);
-    try {
-        IndexFile reader(path, IndexFile::Access::ReadOnly);
-        ADD_FAILURE() << "read while held for writing";
-    } catch (const FileOpenError&) {
-    }
+    ExpectOpenError(path, IndexFile::Access::ReadOnly);
 }
 
 // Root may write any file, so the check runs in a child that gives root up.
@@ -96,17 +89,18 @@ TEST(IndexFileTest, RefusesAReadOnlyFile) {
     WriteFile(path, Pattern(24));
     ::chmod(dir.path().c_str(), 0755);
     ::chmod(path.c_str(), 0444);
+    // The child says what failed on standard error, which a failure shows.
     EXPECT_EXIT(
         {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
-            try {
-                IndexFile file(path);
-            } catch (const FileOpenError& e) {
-                std::_Exit(std::string(e.what()) == "Cannot open file " + path ? 0 : 3);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                std::fprintf(stderr, "could not give root up\n");
+                std::_Exit(1);
             }
-            std::_Exit(1);
+            const ::testing::AssertionResult refused = FailsToOpen(path, [&] { IndexFile file(path); });
+            std::fprintf(stderr, "%s\n", refused ? "refused" : refused.message());
+            std::_Exit(refused ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "^refused\n$");
 }
 
 TEST(IndexFileTest, TransfersReportWhatMoved) {

@@ -9,6 +9,7 @@
 #include "AnimationIndex.h"
 #include "CopyAnimationBlock.h"
 #include "RecordingSink.h"
+#include "StandardIndex.h"
 #include "TempIndex.h"
 
 namespace animidx::testing {
@@ -54,28 +55,27 @@ inline std::string BrokenRule(const CopyRun& run) {
     if (run.boxes.size() > 1) return "more than one box";
     const auto oldId = ParseAnimationId(run.oldText);
     const auto newId = ParseAnimationId(run.newText);
-    const std::string checking = "Checking if new Animation ID is in use";
 
     if (!run.boxes.empty()) {
         const Box& box = run.boxes.front();
         if (run.after != run.before) return "a refusal changed the file";
-        if (box.text == "Enter a valid Animation ID") {
+        if (box == kOldInvalidBox) {
             if (oldId) return "a valid old ID was refused";
             return run.log == run.logBefore ? "" : "a refused old ID touched the log";
         }
-        if (box.text == "Enter a valid new Animation ID") {
+        if (box == kNewInvalidBox) {
             if (!oldId || newId) return "the new ID was refused out of turn";
             return run.log == run.logBefore ? "" : "a refused new ID touched the log";
         }
         if (!oldId || !newId) return "an invalid ID got past the checks";
-        if (box.text == "The new Animation ID is already in use!") {
+        if (box == kInUseBox) {
             if (MarkerFree(run.before, *newId)) return "a free new ID was reported in use";
-            return run.log == std::vector<std::string>{checking} ? "" : "wrong log after the in-use box";
+            return run.log == std::vector<std::string>{kChecking} ? "" : "wrong log after the in-use box";
         }
-        if (box.text == "The old Animation ID lies beyond the end of anim.idx!") {
+        if (box == kOldBeyondEndBox) {
             if (!MarkerFree(run.before, *newId)) return "copied onto an ID in use";
             if (BlockInside(run.before, *oldId)) return "an old block inside the file was refused";
-            const std::vector<std::string> expected{checking, std::string(BandLogLine(BandOf(*oldId)))};
+            const std::vector<std::string> expected{kChecking, std::string(BandLogLine(BandOf(*oldId)))};
             return run.log == expected ? "" : "wrong log after the beyond-the-end box";
         }
         return "unexpected box: " + box.text;
@@ -90,7 +90,7 @@ inline std::string BrokenRule(const CopyRun& run) {
         return "the file is not the old block copied over the new one, and only that";
     }
     const std::vector<std::string> expected{
-        checking,
+        kChecking,
         std::string(BandLogLine(BandOf(*oldId))),
         "Read " + std::to_string(source.ByteLength()) + " bytes of index-data for cID " + std::to_string(*oldId),
         "Seeking to " + std::to_string(target.ByteOffset()) + " for writing",

@@ -16,6 +16,15 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
+// The boxes a copy may show.
+inline const Box kMissingBox = {"error", "Could not open anim.idx!", "Error"};
+inline const Box kOldInvalidBox = {"notice", "Enter a valid Animation ID", ""};
+inline const Box kNewInvalidBox = {"notice", "Enter a valid new Animation ID", ""};
+inline const Box kInUseBox = {"error", "The new Animation ID is already in use!", "New Animation ID is in use!"};
+inline const Box kOldBeyondEndBox = {"error", "The old Animation ID lies beyond the end of anim.idx!", "Error"};
+inline const Box kCouldNotReadBox = {"error", "Could not read anim.idx!", "Error"};
+inline const Box kCouldNotWriteBox = {"error", "Could not write to anim.idx!", "Error"};
+
 inline std::ostream& operator<<(std::ostream& out, const Box& box) {
     return out << box.kind << " \"" << box.text << "\" \"" << box.caption << "\"";
 }
