@@ -102,6 +102,13 @@ TfrmMain::TfrmMain(QWidget* parent)
     setWindowIconText(QCoreApplication::applicationName());  // the taskbar entry's text
     setFont(WindowFont());
     setFixedSize(254, 290);
+    // The caption on the frame's top line, so that every control sits inside
+    // its frame.
+    const QString frame = QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }");
+    grpFile->setStyleSheet(frame);
+    grpPatch->setStyleSheet(frame);
     move(378, 177);
 
     // No limit, so that any text reaches the ID rule whole.
