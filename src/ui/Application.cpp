@@ -2,7 +2,8 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
-#include <exception>
+#include <QSettings>
+#include <algorithm>
 
 QString ApplicationTitle(const QString& programPath) {
     const QString name = QFileInfo(programPath).fileName().section(u'.', 0, 0);
@@ -19,18 +20,16 @@ void ReportUnhandledError(const QString& text) {
     box.exec();
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+// argv[argc] is null, so a program started without even its name passes none.
+Application::Application(int argc, char** argv)
+    : ToolkitArguments{std::min(argc, 1), {argv[0], nullptr}}, QApplication(count, values) {
+    // The file dialog restores and saves its state through QSettings in the
+    // user's and the system's folders. Under the null device no settings file
+    // can be read or made, so it does neither.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+    }
     setApplicationName(ApplicationTitle(applicationFilePath()));
     setDesktopFileName(QStringLiteral("animidx"));  // ties the window to its menu entry and icon
-}
-
-bool Application::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        ReportUnhandledError(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        ReportUnhandledError(QString());
-    }
-    return false;
 }

@@ -15,9 +15,16 @@ QString ReportText(const QString& text);
 // A box captioned with the application's title that shows the error's text.
 void ReportUnhandledError(const QString& text);
 
-// Reports what an event handler let escape instead of unwinding through Qt.
-class Application : public QApplication {
+// What the toolkit is given of the command line. It must outlive the
+// application object, so it is a base constructed before it.
+struct ToolkitArguments {
+    int count;
+    char* values[2];
+};
+
+// Gives the toolkit only the program's name, so that no argument changes the
+// window, and keeps the toolkit from reading or writing any settings.
+class Application : private ToolkitArguments, public QApplication {
 public:
-    Application(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
+    Application(int argc, char** argv);
 };

@@ -1,7 +1,9 @@
 #include "Application.h"
+#include "ProcessStart.h"
 #include "uMain.h"
 
 int main(int argc, char** argv) {
+    animidx::PrepareProcess();
     Application application(argc, argv);
     TfrmMain window;
     frmMain = &window;

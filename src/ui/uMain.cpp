@@ -1,8 +1,12 @@
 #include "uMain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QMessageBox>
 #include <exception>
+#include <limits>
 
 #include "Application.h"
 #include "CopyAnimationBlock.h"
@@ -69,7 +73,6 @@ QFont WindowFont() {
 
 TfrmMain::TfrmMain(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      OpenDialog(new QFileDialog(this)),
       Output(Placed(new QPlainTextEdit(this), 8, 168, 239, 113)),
       grpFile(Placed(new QGroupBox(QStringLiteral("File"), this), 8, 8, 241, 49)),
       Filename(Placed(new QLineEdit(grpFile), 7, 18, 182, 21)),
@@ -82,7 +85,6 @@ TfrmMain::TfrmMain(QWidget* parent)
       lbl2(Placed(new QLabel(QStringLiteral("N. CID"), grpPatch), 9, 67, 32, 13)) {
     setObjectName(QStringLiteral("frmMain"));
     const std::pair<QObject*, const char*> names[] = {
-        {OpenDialog, "OpenDialog"},
         {Output, "Output"},
         {grpFile, "grpFile"},
         {Filename, "Filename"},
@@ -97,13 +99,20 @@ TfrmMain::TfrmMain(QWidget* parent)
     for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
 
     setWindowTitle(QStringLiteral("Anim.IDX Information..."));
+    setWindowIconText(QCoreApplication::applicationName());  // the taskbar entry's text
     setFont(WindowFont());
     setFixedSize(254, 290);
+    // The caption on the frame's top line, so that every control sits inside
+    // its frame.
+    const QString frame = QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }");
+    grpFile->setStyleSheet(frame);
+    grpPatch->setStyleSheet(frame);
     move(378, 177);
 
-    OpenDialog->setFileMode(QFileDialog::AnyFile);
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setSizeGripEnabled(true);
+    // No limit, so that any text reaches the ID rule whole.
+    for (QLineEdit* edit : {Filename, eCreatureID1, eCreatureID2}) edit->setMaxLength(std::numeric_limits<int>::max());
 
     Output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,13 +131,26 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnProcess, &QPushButton::clicked, this, &TfrmMain::btnProcessClick);
 }
 
+// A new dialog on each click opens with the file last confirmed, whatever was
+// typed or browsed to and cancelled since; Qt's own dialog, since a native one
+// keeps a history of its own in the user's folders.
 void TfrmMain::btnBrowseClick() {
-    // The dialog keeps the file last chosen in it; the field may hold another.
-    if (OpenDialog->exec() != QDialog::Accepted) return;
-    const QStringList chosen = OpenDialog->selectedFiles();
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setSizeGripEnabled(true);
+    // Not Qt's last visited folder, which a cancelled browse also moves.
+    dialog.setDirectory(lastChosen.isEmpty() ? QDir::currentPath() : QFileInfo(lastChosen).path());
+    if (!lastChosen.isEmpty()) dialog.selectFile(lastChosen);
+
+    const QScopedValueRollback open(OpenDialog, &dialog);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return;
-    Filename->setText(chosen.first());
-    OpenDialog->selectFile(chosen.first());
+    lastChosen = chosen.first();
+    Filename->setText(lastChosen);
 }
 
 void TfrmMain::btnProcessClick() {
@@ -138,6 +160,8 @@ void TfrmMain::btnProcessClick() {
         animidx::CopyAnimationBlock(QFile::encodeName(Filename->text()).toStdString(),
                                     eCreatureID1->text().toStdString(), eCreatureID2->text().toStdString(), log, sink);
     } catch (const std::exception& e) {
+        // Caught here, before it reaches Qt's frames, which are not made to
+        // be unwound through.
         ReportUnhandledError(QString::fromLocal8Bit(e.what()));
     }
 }

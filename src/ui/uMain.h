@@ -15,7 +15,7 @@ class TfrmMain : public QWidget {
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
 
-    QFileDialog* OpenDialog;
+    QFileDialog* OpenDialog = nullptr;  // the file dialog while it is open
     QPlainTextEdit* Output;
     QGroupBox* grpFile;
     QLineEdit* Filename;
@@ -29,6 +29,9 @@ public:
 
     void btnBrowseClick();
     void btnProcessClick();
+
+private:
+    QString lastChosen;  // the file last confirmed in the dialog
 };
 
 extern TfrmMain* frmMain;

@@ -1,12 +1,18 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
+#include <cstdio>
 #include <functional>
-#include <stdexcept>
+#include <limits>
+#include <optional>
 
 #include "Application.h"
 #include "IndexFile.h"
@@ -88,11 +94,42 @@ struct IndexFixture {
     Bytes before = Pattern(EndOf(201));
 };
 
-// An object whose event handler fails, as a buggy handler would.
-class Faulty : public QObject {
-protected:
-    bool event(QEvent*) override { throw std::runtime_error("Handler failed"); }
+// What a file dialog showed when it opened.
+struct Opening {
+    QString name;
+    QString folder;
+    QStringList selected;
+    bool operator==(const Opening&) const = default;
 };
+
+// Answers every file dialog that opens while it lives with the next step:
+// a name to confirm, or nothing to type `typed` in it, browse elsewhere and cancel.
+class DialogScript {
+public:
+    DialogScript(std::vector<std::optional<QString>> steps, QString typed, QString elsewhere)
+        : handler_([this, steps, typed, elsewhere](QWidget* modal) {
+              auto* dialog = qobject_cast<QFileDialog*>(modal);
+              if (!dialog) return;
+              auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+              seen.push_back({name->text(), dialog->directory().absolutePath(), dialog->selectedFiles()});
+              const std::optional<QString> step = steps.at(seen.size() - 1);
+              if (!step) {
+                  dialog->setDirectory(elsewhere);
+                  name->setText(typed);
+                  return dialog->reject();
+              }
+              name->setText(*step);
+              static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
+          }) {}
+
+    std::vector<Opening> seen;
+
+private:
+    ModalHandler handler_;
+};
+
+// The folders a fresh user has: HOME and the XDG folders, each empty.
+const char* const kUserFolders[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
 
 }  // namespace
 
@@ -144,6 +181,7 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::Tool));  // a tool window may get no taskbar entry
+        QCOMPARE(window->windowIconText(), QStringLiteral("ui_tests"));
         QCOMPARE(window->Output->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(window->Output->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(window->Output->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -151,7 +189,7 @@ private slots:
         QVERIFY(!window->btnProcess->isDefault() && !window->btnProcess->autoDefault());
         QVERIFY(!window->btnBrowse->isDefault() && !window->btnBrowse->autoDefault());
         for (QLineEdit* edit : {window->Filename, window->eCreatureID1, window->eCreatureID2}) {
-            QCOMPARE(edit->maxLength(), QLineEdit().maxLength());
+            QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
             QVERIFY(!edit->validator());
             QVERIFY(edit->inputMask().isEmpty());
         }
@@ -204,97 +242,136 @@ private slots:
         QCOMPARE(window->eCreatureID1->text(), QStringLiteral("c8"));  // kept for the next run
     }
 
-    void errorBoxWhenTheNewIdIsInUse() {
-        IndexFixture file;
-        Fill(file.path, "C9", "C8");
-        BoxCloser boxes;
-        QTest::mouseClick(window->btnProcess, Qt::LeftButton);
-
-        QCOMPARE(boxes.seen.size(), 1u);
-        const SeenBox& box = boxes.seen.front();
-        QCOMPARE(box.title, QStringLiteral("New Animation ID is in use!"));
-        QCOMPARE(box.text, QStringLiteral("The new Animation ID is already in use!"));
-        QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box.modality, Qt::ApplicationModal);
-        QCOMPARE(LogLines(*window), QStringList{"Checking if new Animation ID is in use"});
-        QCOMPARE(ReadFile(file.path.toStdString()), file.before);
+    // A refusal or an error shows one box, leaves the file as it was, and the
+    // window goes on to the next copy.
+    void boxes_data() {
+        QTest::addColumn<QString>("oldId");
+        QTest::addColumn<QString>("newId");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");  // %1: the file's path
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        QTest::addColumn<bool>("hasParent");
+        QTest::addColumn<bool>("centredOnScreen");
+        QTest::addColumn<QStringList>("log");
+        const QStringList checking{"Checking if new Animation ID is in use"};
+        // clang-format off
+        QTest::newRow("new ID in use") << "C9" << "C8" << false << "New Animation ID is in use!" << "The new Animation ID is already in use!" << QMessageBox::Critical << true << false << checking;
+        QTest::newRow("refused ID") << "0xC8" << "C9" << false << "ui_tests" << "Enter a valid Animation ID" << QMessageBox::NoIcon << false << true << QStringList{"earlier"};
+        QTest::newRow("held file") << "C8" << "C9" << true << "ui_tests" << "Cannot open file %1." << QMessageBox::Critical << false << true << checking;
+        // clang-format on
     }
-
-    void noticeBoxForARefusedId() {
+    void boxes() {
+        QFETCH(QString, oldId);
+        QFETCH(QString, newId);
+        QFETCH(bool, held);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QMessageBox::Icon, icon);
+        QFETCH(bool, hasParent);
+        QFETCH(bool, centredOnScreen);
+        QFETCH(QStringList, log);
         IndexFixture file;
         window->Output->setPlainText(QStringLiteral("earlier"));
-        Fill(file.path, "0xC8", "C9");
-        BoxCloser boxes;
-        QTest::mouseClick(window->btnProcess, Qt::LeftButton);
-
-        QCOMPARE(boxes.seen.size(), 1u);
-        const SeenBox& box = boxes.seen.front();
-        QCOMPARE(box.title, QStringLiteral("ui_tests"));
-        QCOMPARE(box.text, QStringLiteral("Enter a valid Animation ID"));
-        QCOMPARE(box.icon, QMessageBox::NoIcon);
-        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QVERIFY(!box.hasParent);
-        QVERIFY(box.centredOnScreen);
-        QCOMPARE(LogLines(*window), QStringList{"earlier"});
-    }
-
-    void heldFileGoesToTheReportAndTheWindowGoesOn() {
-        IndexFixture file;
-        Fill(file.path, "C8", "C9");
+        Fill(file.path, qPrintable(oldId), qPrintable(newId));
         BoxCloser boxes;
         {
-            animidx::IndexFile holder(file.path.toStdString());
+            std::optional<animidx::IndexFile> holder;
+            if (held) holder.emplace(file.path.toStdString());
             QTest::mouseClick(window->btnProcess, Qt::LeftButton);
         }
         QCOMPARE(boxes.seen.size(), 1u);
-        QCOMPARE(boxes.seen.front().title, QStringLiteral("ui_tests"));
-        QCOMPARE(boxes.seen.front().text, "Cannot open file " + file.path + ".");
-        QCOMPARE(boxes.seen.front().icon, QMessageBox::Critical);
-        QCOMPARE(boxes.seen.front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(LogLines(*window), QStringList{"Checking if new Animation ID is in use"});
+        const SeenBox& box = boxes.seen.front();
+        QCOMPARE(box.title, title);
+        QCOMPARE(box.text, text.contains(u"%1") ? text.arg(file.path) : text);
+        QCOMPARE(box.icon, icon);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.modality, Qt::ApplicationModal);
+        QCOMPARE(box.hasParent, hasParent);
+        QCOMPARE(box.centredOnScreen, centredOnScreen);
+        QCOMPARE(LogLines(*window), log);
         QCOMPARE(ReadFile(file.path.toStdString()), file.before);
 
         QVERIFY(window->isVisible());
+        Fill(file.path, "C8", "C9");
         QTest::mouseClick(window->btnProcess, Qt::LeftButton);
         QCOMPARE(LogLines(*window), kCopiedC8ToC9);
     }
 
-    void escapedExceptionGoesToTheReport() {
+    // No length limit cuts an ID short: any number of leading zeros is taken.
+    void longIdReachesTheRuleWhole() {
+        IndexFixture file;
+        Fill(file.path, "C8", "");
+        const QString longId = QString(40000, u'0') + QStringLiteral("C9");
+        QApplication::clipboard()->setText(longId);
+        window->eCreatureID2->setFocus();
+        QTest::keySequence(window->eCreatureID2, QKeySequence::Paste);
+        QCOMPARE(window->eCreatureID2->text(), longId);
         BoxCloser boxes;
-        Faulty faulty;
-        QEvent event(QEvent::User);
-        QCoreApplication::sendEvent(&faulty, &event);
-        QCOMPARE(boxes.seen.size(), 1u);
-        QCOMPARE(boxes.seen.front().title, QStringLiteral("ui_tests"));
-        QCOMPARE(boxes.seen.front().text, QStringLiteral("Handler failed."));
+        QTest::mouseClick(window->btnProcess, Qt::LeftButton);
+
+        QVERIFY(boxes.seen.empty());
+        QCOMPARE(LogLines(*window), kCopiedC8ToC9);
+        QCOMPARE(ReadFile(file.path.toStdString()), Copied(file.before, 264000, 264780, 780));
     }
 
     void browseSetsThePathOrLeavesIt() {
-        TempDir dir;
+        TempDir dir, elsewhere;
         const QString chosen = QString::fromStdString((dir / "new name.idx").string());
-        QStringList shownNames;
-        bool confirm = true;
-        ModalHandler answer([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return;
-            shownNames << dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-            if (!confirm) return dialog->reject();
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(chosen);
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
-        });
+        const QString folder = QString::fromStdString(dir.path().string());
+        DialogScript dialogs({std::nullopt, chosen, std::nullopt, std::nullopt}, QStringLiteral("typed and cancelled"),
+                             QString::fromStdString(elsewhere.path().string()));
 
         window->Filename->setText(QStringLiteral("typed by hand"));
+        QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
+        QCOMPARE(window->Filename->text(), QStringLiteral("typed by hand"));
         QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
         QCOMPARE(window->Filename->text(), chosen);  // a name that does not exist is taken
 
         window->Filename->setText(QStringLiteral("typed by hand"));
-        confirm = false;
         QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
         QCOMPARE(window->Filename->text(), QStringLiteral("typed by hand"));
+        QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
+        QVERIFY(!window->OpenDialog);  // only while it is open
 
-        QCOMPARE(shownNames, (QStringList{"", "new name.idx"}));  // reopened with the last choice
-        QCOMPARE(window->OpenDialog->directory().absolutePath(), QString::fromStdString(dir.path().string()));
+        // Empty until a file is confirmed, then with that file, whatever was
+        // typed or browsed to and cancelled in between.
+        const Opening empty{"", QDir::currentPath(), {QDir::currentPath()}};
+        const Opening lastChoice{"new name.idx", folder, {chosen}};
+        QCOMPARE(dialogs.seen, (std::vector<Opening>{empty, empty, lastChoice, lastChoice}));
+    }
+
+    // Starting, browsing and closing read and write no settings.
+    void noFileInTheUsersFolders() {
+        TempDir dir;
+        DialogScript dialogs({QString::fromStdString((dir / "anim.idx").string()), std::nullopt},
+                             QStringLiteral("typed"), QString::fromStdString(dir.path().string()));
+        QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
+        QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
+        QCOMPARE(dialogs.seen.size(), 2u);
+        window->close();
+        delete window;
+        window = nullptr;
+
+        for (const char* variable : kUserFolders) {
+            QDirIterator entries(qEnvironmentVariable(variable), QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                     QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+            QVERIFY2(!entries.hasNext(), qPrintable(entries.next()));
+        }
+    }
+
+    // The toolkit's own options reach neither the caption nor the layout.
+    void toolkitOptionsAreIgnored() {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ANIMIDX_SHOW_WINDOW"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-qwindowtitle"), QStringLiteral("X"), QStringLiteral("-reverse")});
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), QStringLiteral("Anim.IDX Information...\nleft to right\n"));
     }
 
     void applicationTitle_data() {
@@ -344,8 +421,27 @@ private:
     TfrmMain* window = nullptr;
 };
 
+// Shows the window and prints its caption and the layout's direction.
+int ShowWindow(int argc, char** argv) {
+    Application application(argc, argv);
+    TfrmMain window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    const bool leftToRight = QGuiApplication::layoutDirection() == Qt::LeftToRight;
+    std::printf("%s\n%s\n", qPrintable(window.windowHandle()->title()), leftToRight ? "left to right" : "right to left");
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("ANIMIDX_SHOW_WINDOW")) return ShowWindow(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // A fresh user, so that any file the window reads or writes there shows.
+    TempDir user;
+    for (const char* variable : kUserFolders) {
+        const std::filesystem::path folder = user / variable;
+        std::filesystem::create_directory(folder);
+        qputenv(variable, QFile::encodeName(QString::fromStdString(folder.string())));
+    }
     Application application(argc, argv);
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);

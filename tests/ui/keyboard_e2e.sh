@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Starts the real program on a real X server and drives it by keyboard alone,
-# as a user would: Tab through the fields, type the path and both IDs, Alt+P.
-# Then checks the index file's bytes and saves a screenshot of the window.
+# as a user would: Tab through the fields, type the path, open the file dialog
+# and cancel it, type both IDs, Alt+P. Then checks the index file's bytes and
+# saves a screenshot of the window. Also starts it with its standard streams
+# closed, and under a file-size limit that cuts the copy's write short.
 # Usage: keyboard_e2e.sh PROGRAM SCREENSHOT
 set -euo pipefail
 program=$1 screenshot=$2
 
-for tool in Xvfb xdotool import cmp dd; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/test installs it)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/test installs it)"; exit 77; }
+done
+for tool in cmp dd; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -31,32 +36,105 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work
 pids+=($!)
 await test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")"
+# The program is to show its window on this server, whatever platform the
+# environment names.
+export QT_QPA_PLATFORM=xcb
 
-# ID 201 (C9) is free; the rest is noise.
-index="$work/my index/anim.idx"
-mkdir -p "$(dirname "$index")"
-head -c 265560 /dev/urandom >"$index"
-printf '\377\377\377\377' | dd of="$index" bs=1 seek=264780 conv=notrunc status=none
+# Finds a shown window of the program ($program_pid) by its caption.
+find_window() { xdotool search --all --onlyvisible --pid "$program_pid" --name "$1" | head -n1; }
+await_window() {
+  timeout 20 xdotool search --all --sync --onlyvisible --pid "$program_pid" --name "$1" | head -n1 |
+    grep . || fail "$2: $(cat "$work/program.log" 2>/dev/null)"
+}
+main_window() { await_window '^Anim\.IDX Information\.\.\.$' "the window did not appear"; }
+stop_program() { kill "$program_pid"; wait "$program_pid" 2>/dev/null || true; }
+
+# An index file at $1 in which ID 201 (C9) is free; the rest is noise. With
+# $2 = short, the file ends right after C9's empty marker, so the copy grows it.
+make_index() {
+  mkdir -p "$(dirname "$1")"
+  head -c 265560 /dev/urandom >"$1"
+  printf '\377\377\377\377' | dd of="$1" bs=1 seek=264780 conv=notrunc status=none
+  [ "${2:-}" != short ] || truncate -s 264784 "$1"
+}
+
+# Types the path and both IDs from the start, with a browse between that is
+# cancelled after typing another name, and presses Alt+P.
+type_copy() {
+  local window=$1 path=$2 dialog
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  # The focus starts on the log: Tab to the path, then to "...".
+  xdotool key Tab
+  xdotool type --delay 10 "$path"
+  xdotool key Tab space
+  dialog=$(await_window '^Open$' "the file dialog did not open")
+  xdotool windowfocus --sync "$dialog"
+  xdotool type --delay 10 "not this one.idx"
+  xdotool key Escape
+  await test -z "$(find_window '^Open$')" || fail "the file dialog did not close"
+  xdotool windowfocus --sync "$window"
+  # Past "&Process" to the old ID, then the new one.
+  xdotool key Tab Tab
+  xdotool type --delay 10 "c8"
+  xdotool key Tab
+  xdotool type --delay 10 "C9"
+  xdotool key alt+p
+}
+
+# 1. The copy, in a private home folder, with toolkit options on the command
+# line that must change nothing. Where a private mount is allowed the program
+# sees that folder as /home/user, a path a user would have, and the
+# screenshot shows it.
+mkdir -p "$work/home/user"
+if unshare -Urm true 2>/dev/null; then
+  home=/home/user
+  in_home=(unshare -Urm sh -c 'mount --bind "$0" /home && exec "$@"' "$work/home")
+else
+  home=$work/home/user
+  in_home=()
+fi
+index="$work/home/user/game/anim.idx"
+make_index "$index"
 cp "$index" "$work/expected"
 dd if="$index" of="$work/expected" bs=1 skip=264000 seek=264780 count=780 conv=notrunc status=none
 
-"$program" 2>"$work/program.log" &
-pids+=($!)
-window=$(timeout 20 xdotool search --sync --name '^Anim\.IDX Information\.\.\.$' | head -n1) ||
-  fail "the window did not appear: $(cat "$work/program.log")"
-xdotool windowfocus --sync "$window"
-sleep 0.5
-
-# The focus starts on the log: Tab to the path, past "...", past "&Process".
-xdotool key Tab
-xdotool type --delay 10 "$index"
-xdotool key Tab Tab Tab
-xdotool type --delay 10 "c8"
-xdotool key Tab
-xdotool type --delay 10 "C9"
-xdotool key alt+p
-
+HOME=$home "${in_home[@]}" "$program" -qwindowtitle Hacked -reverse 2>"$work/program.log" &
+program_pid=$!
+pids+=("$program_pid")
+window=$(main_window)
+type_copy "$window" "$home/game/anim.idx"
 await cmp -s "$index" "$work/expected" || fail "the index file does not hold the copied block"
 sleep 0.5
 import -window "$window" "$screenshot"
+left=$(cd "$work/home" && find . | sort | tr '\n' ' ')
+[ "$left" = ". ./user ./user/game ./user/game/anim.idx " ] || fail "the home folder now holds: $left"
+stop_program
 echo "PASS: the keyboard-driven copy changed exactly bytes 264780-265559; screenshot in $screenshot"
+
+# 2. Started with standard input, output and error closed.
+for closed in "2" "0 1 2"; do
+  redirections=()
+  for fd in $closed; do redirections+=("$fd>&-"); done
+  eval '"$program" '"${redirections[*]}"' &'
+  program_pid=$!
+  pids+=("$program_pid")
+  main_window >/dev/null
+  stop_program
+  echo "PASS: the window shows with descriptors $closed closed"
+done
+
+# 3. A file-size limit that cuts the copy's write short, with the signal at
+# its default action: the program reports it and goes on.
+short="$work/short/anim.idx"
+make_index "$short" short
+(ulimit -f 259 && exec "$program") 2>"$work/program.log" &  # 265216 bytes; the copy needs 265560
+program_pid=$!
+pids+=("$program_pid")
+window=$(main_window)
+type_copy "$window" "$short"
+await_window '^Error$' "no error box for the write cut short" >/dev/null
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+[ -n "$(find_window '^Anim\.IDX Information\.\.\.$')" ] || fail "the window is gone"
+stop_program
+echo "PASS: a write cut short by a file-size limit shows an error box and the window stays"
