@@ -76,21 +76,25 @@ int main() {
     const Work ddTwice = Processes({Dd(file, source.ByteOffset() + marker, target.ByteOffset() + marker, length - marker),
                                     Dd(file, source.ByteOffset(), target.ByteOffset(), marker)});
     const Work ddOnce = Process(Dd(file, source.ByteOffset(), target.ByteOffset(), length));
+    const Work floorProcess = Process({ANIMIDX_COPY_FLOOR, file, std::to_string(source.ByteOffset()),
+                                       std::to_string(target.ByteOffset()), std::to_string(length)});
+    // 400 and 401 in hexadecimal.
     const auto copy = [&](const std::string& program) { return Process({program, "copy", file, "190", "191"}); };
     const Work trueProcess = Process({"true"});
 
     const int rounds = RoundsFromEnvironment(15);
     Header("animidx-cli as a process, against system programs doing the same work", rounds);
-    Report("copy / dd of the same bytes in the same two writes and flushes", Compare(copy(cli), ddTwice, rounds, 10),
+    Report("copy / its system calls in one process (libc only)", Compare(copy(cli), floorProcess, rounds, 10), 1.1);
+    Report("copy / dd twice: the same two writes and flushes", Compare(copy(cli), ddTwice, rounds, 10),
            1.1);
-    Report("copy / one dd of the whole block (one write, one flush)", Compare(copy(cli), ddOnce, rounds, 10), 1.1);
+    Report("copy / one dd of the whole block: one write and flush", Compare(copy(cli), ddOnce, rounds, 10), 1.1);
     Report("info FILE C8 / true", Compare(Process({cli, "info", file, "C8"}), trueProcess, rounds, 10), 1.1);
     Report("free over 256 MiB of data / cat of it",
            Compare(Process({cli, "free", data}), Process({"cat", data}), rounds, 3), 1.1);
 
     Header("animidx-cli's start-up (--version) by the way it is linked, against true", rounds);
     const std::pair<const char*, std::string> builds[] = {
-        {"libstdc++ and libgcc static (the installed one)", cli},
+        {"C++ runtime static (installed)", cli},
         {"all dynamic", dynamicCli},
         {"fully static", staticCli},
     };
@@ -99,7 +103,8 @@ int main() {
                1.1);
     }
     for (const auto& [what, program] : builds) {
-        Report(std::string("copy / dd twice, ") + what, Compare(copy(program), ddTwice, rounds, 10), 1.1);
+        Report(std::string("copy / its system calls, ") + what,
+               Compare(copy(program), floorProcess, rounds, 10), 1.1);
     }
     std::printf("page faults of one run: true %ld", Faults({"true"}));
     for (const auto& [what, program] : builds) std::printf(", %s %ld", what, Faults({program, "--version"}));
