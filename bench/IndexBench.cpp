@@ -1,67 +1,30 @@
 // What one copy and one free-ID scan cost, against the bare system calls of
-// the same work measured in the same run. Prints the ratios last.
-// ANIMIDX_BENCH_DIR names the folder for the test files (default: the
-// system's temporary folder); they are removed at the end.
-#include <benchmark/benchmark.h>
-
+// the same work, in alternating rounds of this one process (see Rounds.h).
+// Built twice: index_bench_noflush has the flush made a no-op (NoFlush.cpp)
+// and measures the copy only.
+// ANIMIDX_BENCH_ROUNDS sets the number of rounds.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "AnimationIndex.h"
 #include "CopyAnimationBlock.h"
+#include "Files.h"
 #include "FreeIds.h"
 #include "IndexFile.h"
+#include "Rounds.h"
 
 namespace {
 
 using namespace animidx;
-namespace fs = std::filesystem;
-
-constexpr std::int64_t kMiB = 1 << 20;
-
-fs::path BenchDir() {
-    const char* given = std::getenv("ANIMIDX_BENCH_DIR");
-    return fs::path(given ? given : fs::temp_directory_path().string()) / "animidx-bench";
-}
-
-const std::vector<std::byte> kFF(IndexRecord::kMarkerSize, std::byte{0xFF});
-
-void PutAt(int fd, std::int64_t offset, const std::vector<std::byte>& bytes) {
-    if (::pwrite(fd, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) std::abort();
-}
-
-// A sparse file of `size` bytes in which both IDs are marked empty, so a copy
-// from one to the other leaves the target free for the next round.
-std::string CopyFile(const std::string& name, std::int64_t size, AnimationId from, AnimationId to) {
-    const std::string path = BenchDir() / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::ftruncate(fd, size) != 0) std::abort();
-    PutAt(fd, BlockOf(from).ByteOffset(), kFF);
-    PutAt(fd, BlockOf(to).ByteOffset(), kFF);
-    ::close(fd);
-    return path;
-}
-
-// A file of `size` bytes written out in full, with no empty records.
-std::string DataFile(const std::string& name, std::int64_t size) {
-    const std::string path = BenchDir() / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::byte> chunk(kMiB);
-    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = std::byte(static_cast<unsigned char>(i % 251));
-    for (std::int64_t at = 0; at < size; at += kMiB) PutAt(fd, at, chunk);
-    ::close(fd);
-    return path;
-}
+using namespace animidx::bench;
 
 class NullLog : public Log {
 public:
@@ -77,138 +40,138 @@ public:
 private:
     static void Fail(const std::string& text) {
         std::fprintf(stderr, "copy refused: %s\n", text.c_str());
-        std::abort();
+        std::exit(EXIT_FAILURE);
     }
 };
 
-void Copy(benchmark::State& state, const std::string& path, AnimationId from, AnimationId to) {
-    char oldHex[16], newHex[16];
-    std::snprintf(oldHex, sizeof oldHex, "%X", static_cast<unsigned>(from));
-    std::snprintf(newHex, sizeof newHex, "%X", static_cast<unsigned>(to));
-    NullLog log;
-    FailingSink sink;
-    for (auto _ : state) {
-        try {
-            CopyAnimationBlock(path, oldHex, newHex, log, sink);
-        } catch (const FileOpenError& e) {
-            state.SkipWithError(e.what());
-            break;
-        }
-    }
+std::string Hex(AnimationId id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(id));
+    return text;
 }
 
-// The same work as bare system calls: open, lock, test the marker, read the
-// block, write it, flush, close. With `checked`, also the two checks the copy
-// makes: that a regular file is at the path before the IDs are looked at, and
-// that the file opened is still one.
-void CopyFloor(benchmark::State& state, const std::string& path, AnimationId from, AnimationId to, bool checked) {
-    const AnimationBlock source = BlockOf(from), target = BlockOf(to);
-    std::vector<std::byte> block(source.ByteLength());
-    std::byte marker[4];
-    struct stat st {};
-    for (auto _ : state) {
-        if (checked) ::stat(path.c_str(), &st);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (checked) ::fstat(fd, &st);
-        ::flock(fd, LOCK_EX | LOCK_NB);
-        benchmark::DoNotOptimize(::pread(fd, marker, sizeof marker, target.ByteOffset()));
-        benchmark::DoNotOptimize(::pread(fd, block.data(), block.size(), source.ByteOffset()));
-        benchmark::DoNotOptimize(::pwrite(fd, block.data(), block.size(), target.ByteOffset()));
-        ::fsync(fd);
-        ::close(fd);
-    }
+Work Copy(const std::string& path, AnimationId from, AnimationId to) {
+    return [=](int iterations) {
+        const std::string oldHex = Hex(from), newHex = Hex(to);
+        NullLog log;
+        FailingSink sink;
+        return Timed(iterations, [&] { CopyAnimationBlock(path, oldHex, newHex, log, sink); });
+    };
 }
 
-long PeakRssKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+void MustSucceed(bool ok, const char* what) {
+    if (ok) return;
+    std::perror(what);
+    std::exit(EXIT_FAILURE);
+}
+
+// The same work as bare system calls: open, lock, read the marker, read the
+// block, write all but its first four bytes, flush, write those four, flush,
+// close. With `checked`, also the checks the copy makes: a regular file at the
+// path before the IDs are looked at, the file opened still one, and the lease
+// test that nobody else has it open.
+Work CopyFloor(const std::string& path, AnimationId from, AnimationId to, bool checked) {
+    return [=](int iterations) {
+        const AnimationBlock source = BlockOf(from), target = BlockOf(to);
+        const std::size_t marker = IndexRecord::kMarkerSize;
+        std::vector<std::byte> block(source.ByteLength());
+        std::byte first[IndexRecord::kMarkerSize];
+        struct statx st {};
+        return Timed(iterations, [&] {
+            if (checked) MustSucceed(::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &st) == 0, "statx");
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+            MustSucceed(fd >= 0, "open");
+            if (checked) MustSucceed(::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0, "statx");
+            MustSucceed(::flock(fd, LOCK_EX | LOCK_NB) == 0, "flock");
+            if (checked) {
+                MustSucceed(::fcntl(fd, F_SETLEASE, F_WRLCK) == 0, "lease");
+                ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            }
+            MustSucceed(::pread(fd, first, marker, target.ByteOffset()) == static_cast<ssize_t>(marker), "read");
+            MustSucceed(::pread(fd, block.data(), block.size(), source.ByteOffset()) ==
+                            static_cast<ssize_t>(block.size()),
+                        "read");
+            const std::size_t rest = block.size() - marker;
+            MustSucceed(::pwrite(fd, block.data() + marker, rest, target.ByteOffset() + static_cast<off_t>(marker)) ==
+                            static_cast<ssize_t>(rest),
+                        "write");
+            MustSucceed(::fsync(fd) == 0, "fsync");
+            MustSucceed(::pwrite(fd, block.data(), marker, target.ByteOffset()) == static_cast<ssize_t>(marker),
+                        "write");
+            MustSucceed(::fsync(fd) == 0, "fsync");
+            ::close(fd);
+        });
+    };
 }
 
 // As `animidx-cli free` does: every band, front to back.
-void Free(benchmark::State& state, const std::string& path) {
-    const long rssBefore = PeakRssKiB();
-    for (auto _ : state) {
-        IndexFile file(path, IndexFile::Access::ReadOnly);
-        std::vector<std::byte> buffer(kScanBufferBytes);
-        for (AnimationBand band :
-             {AnimationBand::HighDetailCritter, AnimationBand::LowDetailCritter, AnimationBand::HumanOrAccessoire}) {
-            benchmark::DoNotOptimize(FreeRanges(file, band, buffer));
-        }
-    }
-    state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - rssBefore);
+Work Free(const std::string& path) {
+    return [=](int iterations) {
+        return Timed(iterations, [&] {
+            IndexFile file(path, IndexFile::Access::ReadOnly);
+            std::vector<std::byte> buffer(kScanBufferBytes);
+            for (AnimationBand band :
+                 {AnimationBand::HighDetailCritter, AnimationBand::LowDetailCritter, AnimationBand::HumanOrAccessoire}) {
+                FreeRanges(file, band, buffer);
+            }
+        });
+    };
 }
 
 // Reading the whole file once, in 1 MiB pieces.
-void ReadFloor(benchmark::State& state, const std::string& path) {
-    std::vector<std::byte> chunk(kMiB);
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        std::int64_t at = 0;
-        for (ssize_t n; (n = ::pread(fd, chunk.data(), chunk.size(), at)) > 0;) at += n;
-        benchmark::DoNotOptimize(at);
-        ::close(fd);
-    }
+Work ReadFloor(const std::string& path) {
+    return [=](int iterations) {
+        std::vector<std::byte> chunk(kMiB);
+        return Timed(iterations, [&] {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            MustSucceed(fd >= 0, "open");
+            std::int64_t at = 0;
+            for (ssize_t n; (n = ::pread(fd, chunk.data(), chunk.size(), at)) > 0;) at += n;
+            if (at == 0) std::abort();
+            ::close(fd);
+        });
+    };
 }
 
-// Keeps the median real time of every benchmark, by name.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> medians;
-};
-
-void Ratio(const RatioReporter& reporter, const char* what, const char* measured, const char* floor, double goal) {
-    const auto m = reporter.medians.find(measured), f = reporter.medians.find(floor);
-    if (m == reporter.medians.end() || f == reporter.medians.end()) return;
-    std::printf("  %-46s %6.3f   (goal <= %.1f)\n", what, m->second / f->second, goal);
+int RoundsFromEnvironment(int fallback) {
+    const char* given = std::getenv("ANIMIDX_BENCH_ROUNDS");
+    return given ? std::max(1, std::atoi(given)) : fallback;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    fs::create_directories(BenchDir());
+int main() {
+#ifdef ANIMIDX_NO_FLUSH
+    const bool copyOnly = true;  // the scan has nothing to flush
+    const char* copyTitle = "one copy in the process with the flush made a no-op, against its system calls";
+#else
+    const bool copyOnly = false;
+    const char* copyTitle = "one copy in the process, against its system calls";
+#endif
     const AnimationId nearTwoGiB = kLastAddressableId - 1;
     const std::string small = CopyFile("copy-1MiB.idx", kMiB, 400, 401);
     const std::string large = CopyFile("copy-4GiB.idx", 4 * 1024 * kMiB, nearTwoGiB - 1, nearTwoGiB);
-    const std::string sparse = CopyFile(
-        "free-2GiB-sparse.idx", static_cast<std::int64_t>(BlockOf(kLastAddressableId).ByteOffset()) + 2100, 0, 1);
-    const std::string full = DataFile("free-256MiB-data.idx", 256 * kMiB);
     ::sync();  // so no write-back of the set-up competes with the flushes measured
 
-    auto add = [](const char* name, auto fn, auto... args) {
-        return benchmark::RegisterBenchmark(name, [=](benchmark::State& s) { fn(s, args...); })
-            ->Unit(benchmark::kMicrosecond)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
-    };
-    add("copy/1MiB", Copy, small, 400, 401);
-    add("copy_floor/1MiB", CopyFloor, small, 400, 401, false);
-    add("copy_checked_floor/1MiB", CopyFloor, small, 400, 401, true);
-    add("copy/4GiB_sparse", Copy, large, nearTwoGiB - 1, nearTwoGiB);
-    add("copy_floor/4GiB_sparse", CopyFloor, large, nearTwoGiB - 1, nearTwoGiB, false);
-    add("free/2GiB_sparse", Free, sparse)->Iterations(3);
-    add("read_floor/2GiB_sparse", ReadFloor, sparse)->Iterations(3);
-    add("free/256MiB_data", Free, full);
-    add("read_floor/256MiB_data", ReadFloor, full);
+    const int rounds = RoundsFromEnvironment(15);
+    Header(copyTitle, rounds);
+    const Work copySmall = Copy(small, 400, 401), copyLarge = Copy(large, nearTwoGiB - 1, nearTwoGiB);
+    Report("copy, 1 MiB file / bare floor", Compare(copySmall, CopyFloor(small, 400, 401, false), rounds), 1.1);
+    Report("copy, 1 MiB file / floor with the open checks", Compare(copySmall, CopyFloor(small, 400, 401, true), rounds),
+           1.1);
+    Report("copy, 4 GiB sparse file / floor with the open checks",
+           Compare(copyLarge, CopyFloor(large, nearTwoGiB - 1, nearTwoGiB, true), rounds), 1.1);
+    Report("copy on the 4 GiB sparse file / copy on the 1 MiB file", Compare(copyLarge, copySmall, rounds), 1.1);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nRatios of median real times:\n");
-    Ratio(reporter, "copy / its floor, 1 MiB file", "copy/1MiB", "copy_floor/1MiB", 1.1);
-    Ratio(reporter, "copy / floor with the same checks, 1 MiB", "copy/1MiB", "copy_checked_floor/1MiB", 1.1);
-    Ratio(reporter, "copy / its floor, 4 GiB sparse file", "copy/4GiB_sparse", "copy_floor/4GiB_sparse", 1.1);
-    Ratio(reporter, "copy on 4 GiB sparse / copy on 1 MiB", "copy/4GiB_sparse", "copy/1MiB", 1.1);
-    Ratio(reporter, "free / sequential read, 2 GiB sparse file", "free/2GiB_sparse", "read_floor/2GiB_sparse", 1.5);
-    Ratio(reporter, "free / sequential read, 256 MiB of data", "free/256MiB_data", "read_floor/256MiB_data", 1.5);
-    fs::remove_all(BenchDir());
+    if (!copyOnly) {
+        const std::string sparse = CopyFile(
+            "free-2GiB-sparse.idx", static_cast<std::int64_t>(BlockOf(kLastAddressableId).ByteOffset()) + 2100, 0, 1);
+        const std::string full = DataFile("free-256MiB-data.idx", 256 * kMiB);
+        Header("free-ID scan, against one sequential read of the file", rounds);
+        Report("free over 256 MiB of data / read", Compare(Free(full), ReadFloor(full), rounds, 4), 1.1);
+        Report("free over the 2 GiB sparse range / read", Compare(Free(sparse), ReadFloor(sparse), (rounds + 1) / 2, 1),
+               1.5);
+    }
+    std::filesystem::remove_all(BenchDir());
     return 0;
 }

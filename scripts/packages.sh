@@ -18,3 +18,6 @@ ensure_packages() {
 
 # What the tool builds and runs with; the window's font must be there too.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libcli11-dev fonts-dejavu-extra)
+# What the benchmarks build and run with: the start-up benchmark talks to an
+# X server of its own.
+BENCH_PACKAGES=(libxcb1-dev xvfb)

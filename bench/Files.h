@@ -1,0 +1,56 @@
+// The benchmarks' test files. ANIMIDX_BENCH_DIR names the folder for them
+// (default: the system's temporary folder); the benchmarks remove it at the end.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AnimationIndex.h"
+
+namespace animidx::bench {
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+inline std::filesystem::path BenchDir() {
+    const char* given = std::getenv("ANIMIDX_BENCH_DIR");
+    return std::filesystem::path(given ? given : std::filesystem::temp_directory_path().string()) / "animidx-bench";
+}
+
+inline void PutAt(int fd, std::int64_t offset, const std::vector<std::byte>& bytes) {
+    if (::pwrite(fd, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) std::abort();
+}
+
+// A sparse file of `size` bytes in which both IDs are marked empty, so a copy
+// from one to the other leaves the target free for the next round.
+inline std::string CopyFile(const std::string& name, std::int64_t size, AnimationId from, AnimationId to) {
+    const std::vector<std::byte> empty(IndexRecord::kMarkerSize, std::byte{0xFF});
+    std::filesystem::create_directories(BenchDir());
+    const std::string path = BenchDir() / name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::ftruncate(fd, size) != 0) std::abort();
+    PutAt(fd, BlockOf(from).ByteOffset(), empty);
+    PutAt(fd, BlockOf(to).ByteOffset(), empty);
+    ::close(fd);
+    return path;
+}
+
+// A file of `size` bytes written out in full, with no empty records.
+inline std::string DataFile(const std::string& name, std::int64_t size) {
+    std::filesystem::create_directories(BenchDir());
+    const std::string path = BenchDir() / name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) std::abort();
+    std::vector<std::byte> chunk(kMiB);
+    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = std::byte(static_cast<unsigned char>(i % 251));
+    for (std::int64_t at = 0; at < size; at += kMiB) PutAt(fd, at, chunk);
+    ::close(fd);
+    return path;
+}
+
+}  // namespace animidx::bench
