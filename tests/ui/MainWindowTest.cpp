@@ -16,6 +16,7 @@
 
 #include "Application.h"
 #include "IndexFile.h"
+#include "StandardIndex.h"
 #include "TempIndex.h"
 #include "uMain.h"
 
@@ -79,19 +80,18 @@ QString Caption(QWidget* widget) {
 
 QStringList LogLines(const TfrmMain& window) { return window.Output->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
 
-const QStringList kCopiedC8ToC9 = {"Checking if new Animation ID is in use", "Creature is a Low Detail Critter",
-                                   "Read 780 bytes of index-data for cID 200", "Seeking to 264780 for writing",
-                                   "Wrote 780 bytes of index-data to cID 201"};
+const QStringList kCopiedC8ToC9 = [] {
+    QStringList lines;
+    for (const std::string& line : kC8ToC9Lines) lines << QString::fromStdString(line);
+    return lines;
+}();
 
-// An index file in which ID 201 (C9) is free.
+// The standard index file in a folder of its own.
 struct IndexFixture {
-    IndexFixture() {
-        MarkEmpty(before, 201);
-        WriteFile(path.toStdString(), before);
-    }
     TempDir dir;
-    QString path = QString::fromStdString((dir / "anim.idx").string());
-    Bytes before = Pattern(EndOf(201));
+    StandardIndex index{dir / "anim.idx"};
+    QString path = QString::fromStdString(index.path);
+    const Bytes& before = index.before;
 };
 
 // What a file dialog showed when it opened.
@@ -238,7 +238,7 @@ private slots:
 
         QTRY_COMPARE(LogLines(*window), kCopiedC8ToC9);  // a mnemonic clicks after a short delay
         QVERIFY(boxes.seen.empty());
-        QCOMPARE(ReadFile(file.path.toStdString()), Copied(file.before, 264000, 264780, 780));
+        QCOMPARE(ReadFile(file.path.toStdString()), file.index.CopiedC8ToC9());
         QCOMPARE(window->eCreatureID1->text(), QStringLiteral("c8"));  // kept for the next run
     }
 
@@ -247,6 +247,7 @@ private slots:
     void boxes_data() {
         QTest::addColumn<QString>("oldId");
         QTest::addColumn<QString>("newId");
+        QTest::addColumn<QString>("pathTail");  // typed after the file's path
         QTest::addColumn<bool>("held");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");  // %1: the file's path
@@ -256,14 +257,17 @@ private slots:
         QTest::addColumn<QStringList>("log");
         const QStringList checking{"Checking if new Animation ID is in use"};
         // clang-format off
-        QTest::newRow("new ID in use") << "C9" << "C8" << false << "New Animation ID is in use!" << "The new Animation ID is already in use!" << QMessageBox::Critical << true << false << checking;
-        QTest::newRow("refused ID") << "0xC8" << "C9" << false << "ui_tests" << "Enter a valid Animation ID" << QMessageBox::NoIcon << false << true << QStringList{"earlier"};
-        QTest::newRow("held file") << "C8" << "C9" << true << "ui_tests" << "Cannot open file %1." << QMessageBox::Critical << false << true << checking;
+        const QString afterNul = QChar(0) + QStringLiteral(" (not this one)/other.idx");
+        QTest::newRow("new ID in use") << "C9" << "C8" << "" << false << "New Animation ID is in use!" << "The new Animation ID is already in use!" << QMessageBox::Critical << true << false << checking;
+        QTest::newRow("refused ID") << "0xC8" << "C9" << "" << false << "ui_tests" << "Enter a valid Animation ID" << QMessageBox::NoIcon << false << true << QStringList{"earlier"};
+        QTest::newRow("path cut by a NUL") << "C8" << "C9" << afterNul << false << "Error" << "Could not open anim.idx!" << QMessageBox::Critical << true << false << QStringList{"earlier"};
+        QTest::newRow("held file") << "C8" << "C9" << "" << true << "ui_tests" << "Cannot open file %1." << QMessageBox::Critical << false << true << checking;
         // clang-format on
     }
     void boxes() {
         QFETCH(QString, oldId);
         QFETCH(QString, newId);
+        QFETCH(QString, pathTail);
         QFETCH(bool, held);
         QFETCH(QString, title);
         QFETCH(QString, text);
@@ -273,7 +277,7 @@ private slots:
         QFETCH(QStringList, log);
         IndexFixture file;
         window->Output->setPlainText(QStringLiteral("earlier"));
-        Fill(file.path, qPrintable(oldId), qPrintable(newId));
+        Fill(file.path + pathTail, qPrintable(oldId), qPrintable(newId));
         BoxCloser boxes;
         {
             std::optional<animidx::IndexFile> holder;
@@ -312,7 +316,7 @@ private slots:
 
         QVERIFY(boxes.seen.empty());
         QCOMPARE(LogLines(*window), kCopiedC8ToC9);
-        QCOMPARE(ReadFile(file.path.toStdString()), Copied(file.before, 264000, 264780, 780));
+        QCOMPARE(ReadFile(file.path.toStdString()), file.index.CopiedC8ToC9());
     }
 
     void browseSetsThePathOrLeavesIt() {

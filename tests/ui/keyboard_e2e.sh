@@ -4,14 +4,14 @@
 # and cancel it, type both IDs, Alt+P. Then checks the index file's bytes and
 # saves a screenshot of the window. Also starts it with its standard streams
 # closed, and under a file-size limit that cuts the copy's write short.
-# Usage: keyboard_e2e.sh PROGRAM SCREENSHOT
+# Usage: keyboard_e2e.sh PROGRAM SCREENSHOT WRITE_STANDARD_INDEX
 set -euo pipefail
-program=$1 screenshot=$2
+program=$1 screenshot=$2 fixture=$3
 
 for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/test installs it)"; exit 77; }
 done
-for tool in cmp dd; do
+for tool in cmp truncate; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
@@ -49,13 +49,17 @@ await_window() {
 main_window() { await_window '^Anim\.IDX Information\.\.\.$' "the window did not appear"; }
 stop_program() { kill "$program_pid"; wait "$program_pid" 2>/dev/null || true; }
 
-# An index file at $1 in which ID 201 (C9) is free; the rest is noise. With
-# $2 = short, the file ends right after C9's empty marker, so the copy grows it.
+# The tests' standard index file at $1, in which ID 201 (C9) is free, and
+# what copying C8 to C9 makes of it at $2. With $2 = short, the file ends
+# right after C9's empty marker, so the copy grows it.
 make_index() {
   mkdir -p "$(dirname "$1")"
-  head -c 265560 /dev/urandom >"$1"
-  printf '\377\377\377\377' | dd of="$1" bs=1 seek=264780 conv=notrunc status=none
-  [ "${2:-}" != short ] || truncate -s 264784 "$1"
+  if [ "${2:-}" = short ]; then
+    "$fixture" "$1"
+    truncate -s 264784 "$1"
+  else
+    "$fixture" "$1" "$2"
+  fi
 }
 
 # Types the path and both IDs from the start, with a browse between that is
@@ -95,9 +99,7 @@ else
   in_home=()
 fi
 index="$work/home/user/game/anim.idx"
-make_index "$index"
-cp "$index" "$work/expected"
-dd if="$index" of="$work/expected" bs=1 skip=264000 seek=264780 count=780 conv=notrunc status=none
+make_index "$index" "$work/expected"
 
 HOME=$home "${in_home[@]}" "$program" -qwindowtitle Hacked -reverse 2>"$work/program.log" &
 program_pid=$!
