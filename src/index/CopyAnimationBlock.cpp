@@ -7,6 +7,7 @@
 
 #include "AnimationIndex.h"
 #include "FreeIds.h"
+#include "Utf8Path.h"
 
 namespace animidx {
 namespace {
@@ -41,7 +42,7 @@ Written WriteBlock(IndexFile& file, std::int64_t offset, std::span<const std::by
 
 void CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText, Log& log,
                         MessageSink& sink, CopyMode mode, const IndexFileOpener& open) {
-    if (!IsExistingFile(path)) {
+    if (!IsExistingFile(PathFromUtf8(path))) {
         sink.ErrorBox("Could not open anim.idx!", "Error");
         return;
     }
