@@ -1,12 +1,14 @@
 // Runs the real animidx-cli against small real index files.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <optional>
@@ -15,7 +17,11 @@
 #include <vector>
 
 #include "IndexFile.h"
+#ifdef _WIN32
+#include "ProcessWin32.h"
+#else
 #include "LockHolder.h"
+#endif
 #include "TempIndex.h"
 
 namespace animidx {
@@ -29,6 +35,12 @@ struct Result {
     int status = -1;
 };
 
+#ifdef _WIN32
+Result RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+    const ProgramRun run = RunProgram(ProgramBeside(L"animidx-cli.exe"), args, dir.path());
+    return {UnixLines(run.out), UnixLines(run.err), run.status};
+}
+#else
 std::string Slurp(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -61,6 +73,7 @@ Result RunCli(const TempDir& dir, std::vector<std::string> args, std::vector<std
     result.err = Slurp(err);
     return result;
 }
+#endif
 
 // Replaces @FILE@ and @MISSING@ by real paths.
 std::string Resolve(std::string text, const std::string& file, const std::string& missing) {
@@ -192,6 +205,7 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
     EXPECT_EQ(ReadFile(file), before);
 }
 
+#ifndef _WIN32  // flock(1), file modes and size limits: CliWin32Test.cpp has the Windows cases
 TEST_F(CliTest, AnotherProcessHoldingTheFile) {
     LockHolder other(file);
     ASSERT_TRUE(LockHolder::Held(file));
@@ -237,11 +251,12 @@ TEST_F(CliTest, AWriteCutShortIsAFailure) {
     EXPECT_EQ(result.err, "animidx-cli: Error: Could not write to anim.idx!\n");
     EXPECT_EQ(ReadFile(file), Copied(before, 420004, 422104, 1096));
 }
+#endif
 
 TEST_F(CliTest, PathsWithBlanksAndNonAsciiLetters) {
     std::filesystem::create_directory(dir / "mes données");
     const std::string odd = dir / "mes données/anim ø.idx";
-    std::filesystem::copy_file(file, odd);
+    std::filesystem::copy_file(dir / "anim.idx", dir / "mes données/anim ø.idx");
     const Result result = RunCli(dir, {"copy", odd, "C8", "C9"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ReadFile(odd), Copied(before, 264000, 264780, 780));

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include "AnimationIndex.h"
 #include "IndexFile.h"
+#ifndef _WIN32
 #include "LockHolder.h"
+#endif
 #include "RecordingSink.h"
 #include "TempIndex.h"
 
@@ -242,10 +246,11 @@ TEST(CopyAnimationBlockTest, AFileHeldByAnotherLeavesWithTheOpenError) {
     TempDir dir;
     const std::string path = dir / "anim.idx";
     const Bytes before = WriteIndexWithC9Free(path);
-    IndexFile holder(path);
-
-    LineLog log;
-    ExpectOpenErrorFromCopy(path, log);
+    {  // released before the file is read back: on Windows the hold keeps out readers too
+        IndexFile holder(path);
+        LineLog log;
+        ExpectOpenErrorFromCopy(path, log);
+    }
     EXPECT_EQ(ReadFile(path), before);
 }
 
@@ -266,6 +271,7 @@ TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
+#ifndef _WIN32  // no flock(1): the CLI tests hold the file from another process there
 TEST(CopyAnimationBlockTest, AFileHeldByAnotherProcessCannotBeOpened) {
     TempDir dir;
     const std::string path = dir / "anim.idx";
@@ -277,6 +283,7 @@ TEST(CopyAnimationBlockTest, AFileHeldByAnotherProcessCannotBeOpened) {
     ExpectOpenErrorFromCopy(path, log);
     EXPECT_EQ(ReadFile(path), before);
 }
+#endif
 
 // A log that changes the file at the moment the first log line is written:
 // after the file was found, before it is opened.
@@ -302,11 +309,13 @@ TEST(CopyAnimationBlockTest, AFileSwappedAfterTheCheckIsNotOpened) {
              std::filesystem::remove(p);
              std::filesystem::create_directory(p);
          }},
+#ifndef _WIN32
         {"replaced by a pipe",
          [](const std::string& p) {
              std::filesystem::remove(p);
              ::mkfifo(p.c_str(), 0644);
          }},
+#endif
     };
     for (const auto& [name, swap] : swaps) {
         SCOPED_TRACE(name);
@@ -329,7 +338,11 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(ReadFile(path), Copied(before, 264000, 264780, 780));
 
+#ifdef _WIN32
+    IndexFile other(path);  // held as another program holds it
+#else
     LockHolder other(path);
+#endif
     try {
         RunCopy(path, "C8", "CA");
         ADD_FAILURE() << "no open error";
@@ -338,6 +351,7 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     }
 }
 
+#ifndef _WIN32  // no file-size limit to set there
 // Caps the size of files this process may write, as a full disk would.
 class FileSizeLimit {
 public:
@@ -377,6 +391,7 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
     // The records after the marker were begun; the marker was not: ID 402 is still free.
     EXPECT_EQ(ReadFile(path), Copied(before, 420004, 424204, 146));
 }
+#endif
 
 TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {
     TempDir dir;

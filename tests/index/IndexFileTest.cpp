@@ -5,8 +5,10 @@
 #include <functional>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "TempIndex.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 using namespace animidx::testing;
 
+#ifndef _WIN32  // links and pipes work otherwise there: IndexFileWin32Test.cpp
 TEST(IndexFileTest, ExistenceTestAcceptsOnlyRegularFiles) {
     TempDir dir;
     WriteFile(dir / "anim.idx", Pattern(24));
@@ -34,6 +37,7 @@ TEST(IndexFileTest, ExistenceTestAcceptsOnlyRegularFiles) {
     }
     EXPECT_FALSE(IsExistingFile(""));
 }
+#endif
 
 void ExpectOpenError(const std::string& path) {
     try {
@@ -44,6 +48,7 @@ void ExpectOpenError(const std::string& path) {
     }
 }
 
+#ifndef _WIN32
 TEST(IndexFileTest, RefusesWhatItCannotOpenForWriting) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
@@ -53,6 +58,7 @@ TEST(IndexFileTest, RefusesWhatItCannotOpenForWriting) {
         ExpectOpenError(dir / name);
     }
 }
+#endif
 
 TEST(IndexFileTest, HoldsTheFileExclusivelyUntilClosed) {
     TempDir dir;
@@ -85,6 +91,7 @@ TEST(IndexFileTest, ReadersShareTheFileButNotWithAWriter) {
     }
 }
 
+#ifndef _WIN32
 // Root may write any file, so the check runs in a child that gives root up.
 TEST(IndexFileTest, RefusesAReadOnlyFile) {
     TempDir dir;
@@ -104,6 +111,7 @@ TEST(IndexFileTest, RefusesAReadOnlyFile) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST(IndexFileTest, TransfersReportWhatMoved) {
     TempDir dir;
