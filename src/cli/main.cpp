@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Points a new animation ID at an existing ID's records in anim.idx.", "animidx-cli"};
     app.set_version_flag("--version", "animidx-cli " ANIMIDX_VERSION);
     app.footer(kFooter);
+    app.allow_windows_style_options(false);  // a path such as /games/anim.idx is no option
     app.require_subcommand(1);
 
     std::string path, oldId, newId;

@@ -8,6 +8,7 @@
 
 #include "AnimationIndex.h"
 #include "IdStatus.h"
+#include "Utf8Path.h"
 
 namespace animidx {
 namespace {
@@ -168,7 +169,7 @@ void ReportWriteFailure(const Written& written, MessageSink& sink) {
 }
 
 bool NoFileAt(const std::string& path, MessageSink& sink) {
-    if (IsExistingFile(path)) return false;
+    if (IsExistingFile(PathFromUtf8(path))) return false;
     sink.ErrorBox("Could not open anim.idx!", "Error");
     return true;
 }

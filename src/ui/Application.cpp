@@ -5,14 +5,17 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "WindowRules.h"
+
 QString ApplicationTitle(const QString& programPath) {
-    const QString name = QFileInfo(programPath).fileName().section(u'.', 0, 0);
-    return name.left(1) + name.mid(1).toLower();
+    const auto lower = [](std::string_view text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+    };
+    return QString::fromStdString(animidx::window::ApplicationTitle(programPath.toStdString(), lower));
 }
 
 QString ReportText(const QString& text) {
-    if (text.isEmpty() || text.back() <= u'.') return text;
-    return text + u'.';
+    return QString::fromStdString(animidx::window::ReportText(text.toStdString()));
 }
 
 void ReportUnhandledError(const QString& text) {

@@ -10,6 +10,7 @@
 
 #include "Application.h"
 #include "CopyAnimationBlock.h"
+#include "FormLayout.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -48,9 +49,17 @@ private:
     QWidget& window_;
 };
 
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The control's caption as the form's table gives it.
+QString Caption(std::string_view name) { return Text(animidx::window::Control(name).caption); }
+
+// Names the control and puts it where the form's table says.
 template <typename Widget>
-Widget* Placed(Widget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(left, top, width, height);
+Widget* Placed(Widget* widget, std::string_view name) {
+    const animidx::window::Bounds at = animidx::window::Control(name).bounds;
+    widget->setObjectName(Text(name));
+    widget->setGeometry(at.left, at.top, at.width, at.height);
     return widget;
 }
 
@@ -73,35 +82,22 @@ QFont WindowFont() {
 
 TfrmMain::TfrmMain(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      Output(Placed(new QPlainTextEdit(this), 8, 168, 239, 113)),
-      grpFile(Placed(new QGroupBox(QStringLiteral("File"), this), 8, 8, 241, 49)),
-      Filename(Placed(new QLineEdit(grpFile), 7, 18, 182, 21)),
-      btnBrowse(Placed(Button(QStringLiteral("..."), grpFile), 202, 17, 26, 22)),
-      grpPatch(Placed(new QGroupBox(QStringLiteral("Animation"), this), 8, 64, 241, 97)),
-      btnProcess(Placed(Button(QStringLiteral("&Process"), grpPatch), 176, 40, 56, 22)),
-      eCreatureID1(Placed(new QLineEdit(grpPatch), 72, 16, 89, 21)),
-      eCreatureID2(Placed(new QLineEdit(grpPatch), 72, 64, 89, 21)),
-      lbl1(Placed(new QLabel(QStringLiteral("O. CID"), grpPatch), 8, 19, 32, 13)),
-      lbl2(Placed(new QLabel(QStringLiteral("N. CID"), grpPatch), 9, 67, 32, 13)) {
-    setObjectName(QStringLiteral("frmMain"));
-    const std::pair<QObject*, const char*> names[] = {
-        {Output, "Output"},
-        {grpFile, "grpFile"},
-        {Filename, "Filename"},
-        {btnBrowse, "btnBrowse"},
-        {grpPatch, "grpPatch"},
-        {btnProcess, "btnProcess"},
-        {eCreatureID1, "eCreatureID1"},
-        {eCreatureID2, "eCreatureID2"},
-        {lbl1, "lbl1"},
-        {lbl2, "lbl2"},
-    };
-    for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
-
-    setWindowTitle(QStringLiteral("Anim.IDX Information..."));
+      Output(Placed(new QPlainTextEdit(this), "Output")),
+      grpFile(Placed(new QGroupBox(Caption("grpFile"), this), "grpFile")),
+      Filename(Placed(new QLineEdit(grpFile), "Filename")),
+      btnBrowse(Placed(Button(Caption("btnBrowse"), grpFile), "btnBrowse")),
+      grpPatch(Placed(new QGroupBox(Caption("grpPatch"), this), "grpPatch")),
+      btnProcess(Placed(Button(Caption("btnProcess"), grpPatch), "btnProcess")),
+      eCreatureID1(Placed(new QLineEdit(grpPatch), "eCreatureID1")),
+      eCreatureID2(Placed(new QLineEdit(grpPatch), "eCreatureID2")),
+      lbl1(Placed(new QLabel(Caption("lbl1"), grpPatch), "lbl1")),
+      lbl2(Placed(new QLabel(Caption("lbl2"), grpPatch), "lbl2")) {
+    using animidx::window::kMainForm;
+    setObjectName(Text(kMainForm.name));
+    setWindowTitle(Text(kMainForm.caption));
     setWindowIconText(QCoreApplication::applicationName());  // the taskbar entry's text
     setFont(WindowFont());
-    setFixedSize(254, 290);
+    setFixedSize(kMainForm.clientWidth, kMainForm.clientHeight);
     // The caption on the frame's top line, so that every control sits inside
     // its frame.
     const QString frame = QStringLiteral(
@@ -109,7 +105,7 @@ TfrmMain::TfrmMain(QWidget* parent)
         "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }");
     grpFile->setStyleSheet(frame);
     grpPatch->setStyleSheet(frame);
-    move(378, 177);
+    move(kMainForm.left, kMainForm.top);
 
     // No limit, so that any text reaches the ID rule whole.
     for (QLineEdit* edit : {Filename, eCreatureID1, eCreatureID2}) edit->setMaxLength(std::numeric_limits<int>::max());
@@ -119,13 +115,13 @@ TfrmMain::TfrmMain(QWidget* parent)
     Output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Output->setTabChangesFocus(true);
 
-    setTabOrder(Output, Filename);
-    setTabOrder(Filename, btnBrowse);
-    setTabOrder(btnBrowse, btnProcess);
-    setTabOrder(btnProcess, eCreatureID1);
-    setTabOrder(eCreatureID1, eCreatureID2);
-    setTabOrder(eCreatureID2, Output);
-    Output->setFocus();
+    // The table's tab sequence, closed into a ring.
+    QList<QWidget*> ring;
+    for (const animidx::window::ControlSpec* control : animidx::window::TabSequence()) {
+        if (animidx::window::TakesFocus(*control)) ring << findChild<QWidget*>(Text(control->name));
+    }
+    for (qsizetype i = 0; i < ring.size(); ++i) setTabOrder(ring[i], ring[(i + 1) % ring.size()]);
+    ring.front()->setFocus();
 
     connect(btnBrowse, &QPushButton::clicked, this, &TfrmMain::btnBrowseClick);
     connect(btnProcess, &QPushButton::clicked, this, &TfrmMain::btnProcessClick);

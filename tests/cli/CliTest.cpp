@@ -1,6 +1,7 @@
 // Runs the real animidx-cli against small real index files.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -19,7 +21,11 @@
 #include <vector>
 
 #include "IndexFile.h"
+#ifdef _WIN32
+#include "ProcessWin32.h"
+#else
 #include "FileHolder.h"
+#endif
 #include "StandardIndex.h"
 #include "TempIndex.h"
 
@@ -34,6 +40,12 @@ struct Result {
     int status = -1;
 };
 
+#ifdef _WIN32
+Result RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+    const ProgramRun run = RunProgram(ProgramBeside(L"animidx-cli.exe"), args, dir.path());
+    return {UnixLines(run.out), UnixLines(run.err), run.status};
+}
+#else
 std::string Slurp(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -96,6 +108,7 @@ Result RunCli(const TempDir& dir, std::vector<std::string> args, const Start& st
     result.err = Slurp(err);
     return result;
 }
+#endif
 
 // Replaces @FILE@ and @MISSING@ by real paths.
 std::string Resolve(std::string text, const std::string& file, const std::string& missing) {
@@ -236,6 +249,7 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
     EXPECT_EQ(ReadFile(file), before);
 }
 
+#ifndef _WIN32  // other processes, file modes, size limits, mounts, descriptors: CliWin32Test.cpp has the Windows cases
 // A second copy of the tool locks the file; a game or an editor keeps it open
 // without a lock. Readers exclude a copy; a writer excludes everybody.
 TEST_F(CliTest, AnotherProcessHoldingTheFile) {
@@ -418,10 +432,12 @@ TEST_F(CliTest, ClosedOrLostStandardStreams) {
     }
 }
 
+#endif
+
 TEST_F(CliTest, PathsWithBlanksAndNonAsciiLetters) {
     std::filesystem::create_directory(dir / "mes données");
     const std::string odd = dir / "mes données/anim ø.idx";
-    std::filesystem::copy_file(file, odd);
+    std::filesystem::copy_file(dir / "anim.idx", dir / "mes données/anim ø.idx");
     const Result result = RunCli(dir, {"copy", odd, "C8", "C9"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ReadFile(odd), index.CopiedC8ToC9());

@@ -4,16 +4,21 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include "AnimationIndex.h"
 #include "IndexFile.h"
+#ifndef _WIN32
 #include "FileHolder.h"
+#endif
 #include "OpenError.h"
 #include "RecordingSink.h"
 #include "StandardIndex.h"
@@ -152,28 +157,27 @@ TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
 
 // Whoever holds the file, and however, the copy leaves it alone.
 TEST(CopyAnimationBlockTest, AFileHeldElsewhereLeavesWithTheOpenError) {
-    using Hold = FileHolder::Hold;
-    const std::pair<const char*, std::optional<Hold>> holders[] = {
-        {"held by this process", std::nullopt},
-        {"locked by another copy of the tool", Hold::Lock},
-        {"kept open for reading by another program", Hold::OpenForReading},
-        {"kept open for writing by another program", Hold::OpenForWriting},
+    using Holding = std::function<std::shared_ptr<void>(const std::string&)>;
+    const std::pair<const char*, Holding> holders[] = {
+        {"held by this process", [](const std::string& p) { return std::make_shared<IndexFile>(p); }},
+#ifndef _WIN32
+        {"locked by another copy of the tool",
+         [](const std::string& p) { return std::make_shared<FileHolder>(p, FileHolder::Hold::Lock); }},
+        {"kept open for reading by another program",
+         [](const std::string& p) { return std::make_shared<FileHolder>(p, FileHolder::Hold::OpenForReading); }},
+        {"kept open for writing by another program",
+         [](const std::string& p) { return std::make_shared<FileHolder>(p, FileHolder::Hold::OpenForWriting); }},
+#endif
     };
     for (const auto& [name, hold] : holders) {
         SCOPED_TRACE(name);
         TempDir dir;
         const StandardIndex file(dir / "anim.idx");
-        std::optional<IndexFile> here;
-        std::optional<FileHolder> other;
-        if (hold) {
-            other.emplace(file.path, *hold);
-            ASSERT_TRUE(other->Running());
-        } else {
-            here.emplace(file.path);
+        {  // released before the file is read back: on Windows a holder keeps readers out too
+            const std::shared_ptr<void> holder = hold(file.path);
+            LineLog log;
+            ExpectOpenErrorFromCopy(file.path, log);
         }
-
-        LineLog log;
-        ExpectOpenErrorFromCopy(file.path, log);
         EXPECT_EQ(ReadFile(file.path), file.before);
     }
 }
@@ -202,11 +206,13 @@ TEST(CopyAnimationBlockTest, AFileSwappedAfterTheCheckIsNotOpened) {
              std::filesystem::remove(p);
              std::filesystem::create_directory(p);
          }},
+#ifndef _WIN32
         {"replaced by a pipe",
          [](const std::string& p) {
              std::filesystem::remove(p);
              ::mkfifo(p.c_str(), 0644);
          }},
+#endif
     };
     for (const auto& [name, swap] : swaps) {
         SCOPED_TRACE(name);
@@ -227,10 +233,15 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(ReadFile(file.path), file.CopiedC8ToC9());
 
+#ifdef _WIN32
+    IndexFile other(file.path);  // held as another program holds it
+#else
     FileHolder other(file.path, FileHolder::Hold::Lock);
+#endif
     EXPECT_TRUE(FailsToOpen(file.path, [&] { RunCopy(file.path, "C8", "CA"); }));
 }
 
+#ifndef _WIN32  // no file-size limit to set there
 // Caps the size of files this process may write, as a full disk would.
 class FileSizeLimit {
 public:
@@ -270,6 +281,8 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
     // The records after the marker were begun; the marker was not: ID 402 is still free.
     EXPECT_EQ(ReadFile(path), Copied(before, 420004, 424204, 146));
 }
+
+#endif
 
 TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {
     TempDir dir;

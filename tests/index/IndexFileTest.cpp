@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "OpenError.h"
 #include "TempIndex.h"
@@ -17,6 +19,7 @@ namespace {
 
 using namespace animidx::testing;
 
+#ifndef _WIN32  // links and pipes work otherwise there: IndexFileWin32Test.cpp
 TEST(IndexFileTest, ExistenceTestAcceptsOnlyRegularFiles) {
     TempDir dir;
     WriteFile(dir / "anim.idx", Pattern(24));
@@ -37,11 +40,13 @@ TEST(IndexFileTest, ExistenceTestAcceptsOnlyRegularFiles) {
     EXPECT_FALSE(IsExistingFile(""));
     EXPECT_FALSE(IsExistingFile((dir / "anim.idx").string() + std::string("\0/other", 7)));
 }
+#endif
 
 void ExpectOpenError(const std::string& path, IndexFile::Access access = IndexFile::Access::ReadWrite) {
     EXPECT_TRUE(FailsToOpen(path, [&] { IndexFile file(path, access); }));
 }
 
+#ifndef _WIN32
 TEST(IndexFileTest, RefusesWhatItCannotOpenForWriting) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
@@ -54,6 +59,7 @@ TEST(IndexFileTest, RefusesWhatItCannotOpenForWriting) {
     WriteFile(dir / "anim.idx", Pattern(24));
     EXPECT_THROW(IndexFile((dir / "anim.idx").string() + std::string("\0/other", 7)), FileOpenError);
 }
+#endif
 
 TEST(IndexFileTest, HoldsTheFileExclusivelyUntilClosed) {
     TempDir dir;
@@ -82,6 +88,7 @@ TEST(IndexFileTest, ReadersShareTheFileButNotWithAWriter) {
     ExpectOpenError(path, IndexFile::Access::ReadOnly);
 }
 
+#ifndef _WIN32
 // Root may write any file, so the check runs in a child that gives root up.
 TEST(IndexFileTest, RefusesAReadOnlyFile) {
     TempDir dir;
@@ -102,6 +109,7 @@ TEST(IndexFileTest, RefusesAReadOnlyFile) {
         },
         ::testing::ExitedWithCode(0), "^refused\n$");
 }
+#endif
 
 TEST(IndexFileTest, TransfersReportWhatMoved) {
     TempDir dir;

@@ -21,7 +21,7 @@ inline const Lines kC8ToC9Lines = {kChecking, "Creature is a Low Detail Critter"
 // A file that ends with ID 402's block, in which IDs 1, 2, 5, C9, CA, CB and
 // 191 are free and every other byte tells where it came from.
 struct StandardIndex {
-    explicit StandardIndex(std::filesystem::path at) : path(std::move(at)) { WriteFile(path, before); }
+    explicit StandardIndex(std::string at) : path(std::move(at)) { WriteFile(path, before); }
 
     static Bytes Content() {
         Bytes bytes = Pattern(EndOf(402));

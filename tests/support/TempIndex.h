@@ -19,6 +19,7 @@ namespace animidx::testing {
 
 using Bytes = std::vector<std::byte>;
 
+#ifndef _WIN32  // TempIndexWin32.h has these for Windows
 // A private folder removed with everything in it.
 class TempDir {
 public:
@@ -39,6 +40,7 @@ public:
 private:
     std::filesystem::path path_;
 };
+#endif
 
 // Content in which every byte tells where it came from and none reads as an
 // empty marker.
@@ -73,6 +75,7 @@ struct Placed {
     Bytes bytes;
 };
 
+#ifndef _WIN32
 // A sparse file of `size` bytes that holds data only where it is placed.
 inline void WriteSparse(const std::filesystem::path& path, std::int64_t size, const std::vector<Placed>& placed) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -90,6 +93,7 @@ inline Bytes ReadRange(const std::filesystem::path& path, std::int64_t offset, s
     ::close(fd);
     return bytes;
 }
+#endif
 
 // What a copy of `length` bytes from `from` to `to` makes of `before`.
 inline Bytes Copied(Bytes before, std::int64_t from, std::int64_t to, std::size_t length) {
@@ -100,3 +104,7 @@ inline Bytes Copied(Bytes before, std::int64_t from, std::int64_t to, std::size_
 }
 
 }  // namespace animidx::testing
+
+#ifdef _WIN32
+#include "TempIndexWin32.h"
+#endif

@@ -1,0 +1,23 @@
+# Cross-builds the Windows programs on Debian with mingw-w64 and runs what it
+# builds (tests, test discovery) under Wine.
+#   cmake --preset windows   (or: cmake -S . -B build/windows -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake)
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+# The -posix compilers: only their thread model has std::mutex and friends.
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every executable stands alone: no compiler runtime DLLs to ship beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# A private Wine prefix in the build folder, and without Wine's own chatter
+# on standard error (the tests read it).
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all wine)

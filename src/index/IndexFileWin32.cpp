@@ -1,0 +1,128 @@
+// The file layer on Windows. A file held for writing is opened with no
+// sharing at all, which is this system's lock: no other open, for reading or
+// writing, succeeds while it is held. Readers share with readers only.
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "IndexFile.h"
+#include "WideText.h"
+
+namespace animidx {
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+bool IsDiskFile(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+OVERLAPPED At(std::int64_t offset) {
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    overlapped.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return overlapped;
+}
+
+// Repeats a positioned transfer until it is complete, the file ends or the
+// system refuses. `step` moves at most `want` bytes from `done` on and
+// returns whether the system accepted the call.
+template <typename Step>
+Transfer TransferAll(std::size_t size, Step step) {
+    Transfer transfer;
+    while (transfer.count < size) {
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(size - transfer.count, 1u << 30));
+        DWORD moved = 0;
+        if (!step(transfer.count, want, moved)) {
+            const DWORD error = ::GetLastError();
+            // A read that begins at or past the end of the file.
+            if (error != ERROR_HANDLE_EOF) transfer.error = std::error_code(static_cast<int>(error), std::system_category());
+            break;
+        }
+        if (moved == 0) break;
+        transfer.count += moved;
+    }
+    return transfer;
+}
+
+}  // namespace
+
+FileOpenError::FileOpenError(const std::string& path) : std::runtime_error("Cannot open file " + path) {}
+
+bool IsExistingFile(const std::filesystem::path& path) {
+    const std::wstring& name = path.native();
+    if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
+    // No access asked for: this follows links, and finds a file that another
+    // program holds, which the open then refuses.
+    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const UniqueHandle held(handle);
+    return IsDiskFile(handle);
+}
+
+IndexFile::IndexFile(const std::string& path, Access access) {
+    // The system would read such a path only up to the NUL: another file.
+    if (path.find('\0') != std::string::npos) throw FileOpenError(path);
+    const std::optional<std::wstring> name = Widen(path);
+    if (!name || name->empty()) throw FileOpenError(path);
+    const bool writing = access == Access::ReadWrite;
+    const HANDLE handle =
+        ::CreateFileW(name->c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                      writing ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw FileOpenError(path);
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    LARGE_INTEGER size{};
+    if (!IsDiskFile(handle) || !::GetFileSizeEx(handle, &size)) {
+        Close();
+        throw FileOpenError(path);
+    }
+    size_ = static_cast<std::int64_t>(size.QuadPart);
+}
+
+IndexFile::~IndexFile() { Close(); }
+
+Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
+    const HANDLE handle = Native(handle_);
+    return TransferAll(buffer.size(), [&](std::size_t done, DWORD want, DWORD& moved) {
+        OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
+        return ::ReadFile(handle, buffer.data() + done, want, &moved, &at) != FALSE;
+    });
+}
+
+Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buffer) {
+    const HANDLE handle = Native(handle_);
+    Transfer transfer = TransferAll(buffer.size(), [&](std::size_t done, DWORD want, DWORD& moved) {
+        OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
+        return ::WriteFile(handle, buffer.data() + done, want, &moved, &at) != FALSE;
+    });
+    // A write has no end of file to stop at: stopping short is a failure.
+    if (transfer.count < buffer.size() && !transfer.Failed()) transfer.error = std::make_error_code(std::errc::io_error);
+    return transfer;
+}
+
+bool IndexFile::Sync() { return ::FlushFileBuffers(Native(handle_)) != FALSE; }
+
+bool IndexFile::Close() {
+    if (handle_ == -1) return true;
+    const HANDLE handle = Native(handle_);
+    handle_ = -1;
+    // Closing also ends the hold on the file.
+    return ::CloseHandle(handle) != FALSE;
+}
+
+std::unique_ptr<IndexFile> OpenForWriting(const std::string& path) { return std::make_unique<IndexFile>(path); }
+
+std::unique_ptr<IndexFile> OpenForReading(const std::string& path) {
+    return std::make_unique<IndexFile>(path, IndexFile::Access::ReadOnly);
+}
+
+}  // namespace animidx

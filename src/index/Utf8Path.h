@@ -1,0 +1,16 @@
+// Paths travel through the program as UTF-8 text; this turns one into the
+// system's own form.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace animidx {
+
+// Built from char8_t, so that the bytes are read as UTF-8 on every system: a
+// path built from a plain std::string takes them one by one on Windows.
+inline std::filesystem::path PathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace animidx

@@ -1,0 +1,43 @@
+// The application object: the title the program goes by, the hidden window
+// that carries its taskbar entry, the message loop and the report of errors
+// nobody handled.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class Application {
+public:
+    explicit Application(HINSTANCE instance);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    HINSTANCE Instance() const { return instance_; }
+    // Owns the forms, so that they have no taskbar entry of their own.
+    HWND Handle() const { return handle_; }
+    const std::wstring& Title() const { return title_; }
+
+    // Runs the messages of `form` and everything else until the form is gone.
+    int Run(HWND form);
+
+private:
+    HINSTANCE instance_;
+    std::wstring title_;
+    HWND handle_ = nullptr;
+};
+
+extern Application* application;
+
+// The program's file name cut to its title; see ApplicationTitle.
+std::wstring TitleOfProgram(const std::wstring& programPath);
+
+// A box captioned with the application's title, with the error icon, that
+// shows the text with a full stop added as ReportText says. Every window of
+// the program waits for it.
+void ReportUnhandledError(const std::string& text);
+
+// Shows `text` in a box captioned with the application's title, no icon, an
+// OK button, in the middle of the screen; every window of the program waits.
+void ShowNotice(const std::string& text);

@@ -1,0 +1,12 @@
+#include <windows.h>
+
+#include "Application.h"
+#include "uMain.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    Application app(instance);
+    TfrmMain window(instance, app.Handle());
+    frmMain = &window;
+    window.Show();
+    return app.Run(window.Handle());
+}

@@ -1,0 +1,53 @@
+#include "FormLayout.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace animidx::window {
+namespace {
+
+void AddChildren(std::string_view parent, std::vector<const ControlSpec*>& sequence) {
+    std::vector<const ControlSpec*> children;
+    for (const ControlSpec& control : kMainControls) {
+        if (control.parent == parent) children.push_back(&control);
+    }
+    // Controls without a tab stop go last, in the table's order.
+    std::stable_sort(children.begin(), children.end(), [](const ControlSpec* a, const ControlSpec* b) {
+        const auto key = [](const ControlSpec* c) { return c->tabOrder == kNoTabStop ? std::numeric_limits<int>::max() : c->tabOrder; };
+        return key(a) < key(b);
+    });
+    for (const ControlSpec* child : children) {
+        sequence.push_back(child);
+        AddChildren(child->name, sequence);
+    }
+}
+
+}  // namespace
+
+bool TakesFocus(const ControlSpec& control) {
+    return control.kind != ControlKind::GroupBox && control.kind != ControlKind::Label;
+}
+
+const ControlSpec& Control(std::string_view name) {
+    const auto found = std::find_if(kMainControls.begin(), kMainControls.end(),
+                                    [name](const ControlSpec& c) { return c.name == name; });
+    if (found == kMainControls.end()) throw std::out_of_range("no control named " + std::string(name));
+    return *found;
+}
+
+Bounds OnForm(const ControlSpec& control) {
+    if (control.parent == kMainForm.name) return control.bounds;
+    const Bounds parent = OnForm(Control(control.parent));
+    return {parent.left + control.bounds.left, parent.top + control.bounds.top, control.bounds.width,
+            control.bounds.height};
+}
+
+std::vector<const ControlSpec*> TabSequence() {
+    std::vector<const ControlSpec*> sequence;
+    AddChildren(kMainForm.name, sequence);
+    return sequence;
+}
+
+}  // namespace animidx::window

@@ -1,0 +1,26 @@
+// Rules both windows follow, in plain UTF-8 text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace animidx::window {
+
+// Lower-cases UTF-8 text; each toolkit hands in its own, which knows more
+// letters than the ASCII default.
+using CaseMap = std::function<std::string(std::string_view)>;
+
+std::string AsciiLower(std::string_view text);
+
+// The title the program goes by: its file's name (after the last slash or
+// backslash) cut before the first full stop, with every character after the
+// first in lower case. IdxTool.Main.exe is "Idxtool".
+std::string ApplicationTitle(std::string_view programPath, const CaseMap& lower = AsciiLower);
+
+// The text of the report of an error nobody handled: a full stop is added
+// unless the text is empty or already ends in a character whose code is at or
+// below that of '.' (punctuation, a blank).
+std::string ReportText(std::string_view text);
+
+}  // namespace animidx::window

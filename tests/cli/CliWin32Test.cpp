@@ -1,0 +1,86 @@
+// animidx-cli.exe where Windows differs: options never start with "/", so a
+// path may; a program that holds the file; line ends.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "IndexFile.h"
+#include "ProcessWin32.h"
+#include "TempIndex.h"
+
+namespace animidx {
+namespace {
+
+using namespace animidx::testing;
+
+class CliWin32Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before = Pattern(EndOf(402));
+        MarkEmpty(before, 201);
+        WriteFile(file, before);
+    }
+    ProgramRun Run(const std::vector<std::string>& args) {
+        return RunProgram(ProgramBeside(L"animidx-cli.exe"), args, dir.path());
+    }
+
+    TempDir dir;
+    std::string file = dir / "anim.idx";
+    Bytes before;
+};
+
+TEST_F(CliWin32Test, APathBeginningWithASlashIsAPathNotAnOption) {
+    const std::filesystem::path full = PathFromUtf8(file);
+    const InFolder onTheSameDrive(dir.path());  // the program starts in it too
+    const std::string onDrive = SlashPath(full);
+    ASSERT_EQ(onDrive.front(), '/');
+    const ProgramRun info = Run({"info", onDrive, "C9"});
+    EXPECT_EQ(info.err, "");
+    EXPECT_EQ(info.out, "C9\t201\tlow\t22065\t264780\t780\tfree\r\n");
+
+    const ProgramRun copy = Run({"copy", onDrive, "C8", "C9"});
+    EXPECT_EQ(copy.status, 0);
+    EXPECT_EQ(copy.err, "");
+    EXPECT_EQ(ReadFile(file), Copied(before, 264000, 264780, 780));
+    // What would be an option in Windows style is the file's name here: no such file.
+    EXPECT_EQ(Run({"copy", "/dry-run", "C8", "C9"}).status, 1);
+}
+
+TEST_F(CliWin32Test, OutputLinesEndAsWindowsTextDoes) {
+    const ProgramRun copy = Run({"copy", "--dry-run", file, "C8", "C9"});
+    EXPECT_EQ(copy.status, 0);
+    EXPECT_EQ(copy.out.substr(0, 40), "Checking if new Animation ID is in use\r\n");
+}
+
+TEST_F(CliWin32Test, AFileAnotherProgramHoldsIsNotOpened) {
+    const std::filesystem::path name = PathFromUtf8(file);
+    const std::pair<const char*, DWORD> holders[] = {{"a writer", GENERIC_WRITE}, {"a reader", GENERIC_READ}};
+    for (const auto& [who, access] : holders) {
+        SCOPED_TRACE(who);
+        // Shares everything, as a program that takes no care would; the copy
+        // still refuses, since it shares nothing itself.
+        const HANDLE other = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        const ProgramRun copy = Run({"copy", file, "C8", "C9"});
+        ::CloseHandle(other);
+        EXPECT_EQ(copy.status, 3);
+        EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + "\r\n");
+    }
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(CliWin32Test, AReadOnlyFileCannotBeOpenedForACopy) {
+    if (UnderWine()) GTEST_SKIP() << "Wine lets root write a read-only file";
+    ASSERT_TRUE(::SetFileAttributesW(PathFromUtf8(file).c_str(), FILE_ATTRIBUTE_READONLY));
+    const ProgramRun copy = Run({"copy", file, "C8", "C9"});
+    ::SetFileAttributesW(PathFromUtf8(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(copy.status, 3);
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+}  // namespace
+}  // namespace animidx

@@ -1,0 +1,159 @@
+// How the file layer meets Windows: sharing modes as the lock, system error
+// codes, named pipes, and the path forms this system has.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "IndexFile.h"
+#include "TempIndex.h"
+
+namespace animidx {
+namespace {
+
+using namespace animidx::testing;
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+// A named pipe that exists while the object lives: this system's fifo.
+class NamedPipe {
+public:
+    NamedPipe()
+        : name_("\\\\.\\pipe\\animidx-test-" + std::to_string(::GetCurrentProcessId())),
+          handle_(::CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4, 512, 512, 0, nullptr)) {}
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    UniqueHandle handle_;
+};
+
+void ExpectOpenError(const std::string& path, IndexFile::Access access = IndexFile::Access::ReadWrite) {
+    try {
+        IndexFile file(path, access);
+        ADD_FAILURE() << "opened " << path;
+    } catch (const FileOpenError& e) {
+        // The text is a C string: a NUL in the path ends it there.
+        EXPECT_EQ(std::string(e.what()), std::string(("Cannot open file " + path).c_str()));
+    }
+}
+
+// Another program's plain open of the file, as a game or an editor makes it.
+DWORD OpenByAnotherProgram(const std::string& path, DWORD access) {
+    const std::filesystem::path name = PathFromUtf8(path);
+    const UniqueHandle handle(::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return handle.get() == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+}
+
+TEST(IndexFileWin32Test, ExistenceTestAcceptsOnlyDiskFiles) {
+    TempDir dir;
+    WriteFile(dir / "anim.idx", Pattern(24));
+    std::filesystem::create_directory(dir / "folder");
+    const NamedPipe pipe;
+
+    const std::pair<std::filesystem::path, bool> cases[] = {
+        {dir / "anim.idx", true},
+        {dir / "folder", false},
+        {dir / "missing", false},
+        {PathFromUtf8(pipe.name()), false},
+        {std::filesystem::path(std::wstring(L"anim.idx\0.bak", 13)), false},
+        {"", false},
+    };
+    for (const auto& [path, exists] : cases) {
+        SCOPED_TRACE(Utf8(path));
+        EXPECT_EQ(IsExistingFile(path), exists);
+    }
+    IndexFile held(dir / "anim.idx");
+    EXPECT_TRUE(IsExistingFile(dir / "anim.idx"));  // found, though nobody else may open it now
+}
+
+TEST(IndexFileWin32Test, RefusesWhatIsNoDiskFileOrNoPath) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    const NamedPipe pipe;
+    const std::string cases[] = {dir / "missing", dir / "folder", pipe.name(), std::string("anim.idx\0.bak", 13),
+                                 "anim\xFF.idx", ""};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        ExpectOpenError(path);
+        ExpectOpenError(path, IndexFile::Access::ReadOnly);
+    }
+}
+
+TEST(IndexFileWin32Test, AHeldFileIsOpenToNoOtherProgram) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, Pattern(24));
+    {
+        IndexFile writer(path);
+        EXPECT_EQ(OpenByAnotherProgram(path, GENERIC_READ), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(OpenByAnotherProgram(path, GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    {
+        IndexFile reader(path, IndexFile::Access::ReadOnly);
+        EXPECT_EQ(OpenByAnotherProgram(path, GENERIC_READ), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(OpenByAnotherProgram(path, GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    // And the other way round: a file another program writes is not opened.
+    const std::filesystem::path name = PathFromUtf8(path);
+    const UniqueHandle other(::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(other.get(), INVALID_HANDLE_VALUE);
+    ExpectOpenError(path);
+    ExpectOpenError(path, IndexFile::Access::ReadOnly);
+}
+
+TEST(IndexFileWin32Test, TransfersCarryTheSystemsErrorAndStopAtTheEndWithoutOne) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, Pattern(100));
+    IndexFile reader(path, IndexFile::Access::ReadOnly);
+
+    Bytes buffer(40);
+    for (const auto& [offset, count] : {std::pair{80, 20u}, std::pair{100, 0u}, std::pair{5000, 0u}}) {
+        SCOPED_TRACE(offset);
+        const Transfer read = reader.ReadAt(offset, buffer);
+        EXPECT_EQ(read.count, count);
+        EXPECT_FALSE(read.Failed());
+    }
+    const Transfer write = reader.WriteAt(0, buffer);
+    EXPECT_EQ(write.count, 0u);
+    EXPECT_EQ(write.error, std::error_code(ERROR_ACCESS_DENIED, std::system_category()));
+    EXPECT_EQ(reader.Size(), 100);
+}
+
+// Windows takes "/" as a separator too, and a path that begins with it as one
+// on the current drive (Wine: as a Unix path; see SlashPath).
+TEST(IndexFileWin32Test, PathsWithForwardSlashes) {
+    TempDir dir;
+    const std::filesystem::path full = dir / "anim.idx";
+    WriteFile(full, Pattern(24));
+    const InFolder onTheSameDrive(dir.path());
+    for (const std::string& path : {SlashPath(full), Utf8(full.generic_u8string())}) {
+        SCOPED_TRACE(path);
+        IndexFile file(path);
+        EXPECT_EQ(file.Size(), 24);
+        EXPECT_TRUE(IsExistingFile(PathFromUtf8(path)));
+    }
+}
+
+TEST(IndexFileWin32Test, RefusesAReadOnlyFile) {
+    // Wine maps the attribute to the file's mode, which root may ignore.
+    if (UnderWine()) GTEST_SKIP() << "Wine lets root write a read-only file";
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, Pattern(24));
+    ASSERT_TRUE(::SetFileAttributesW(PathFromUtf8(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    ExpectOpenError(path);
+    IndexFile reader(path, IndexFile::Access::ReadOnly);
+    EXPECT_EQ(reader.Size(), 24);
+    ::SetFileAttributesW(PathFromUtf8(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+}  // namespace animidx
