@@ -44,18 +44,25 @@ private:
     }
 };
 
-std::string Hex(AnimationId id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(id));
-    return text;
-}
-
 Work Copy(const std::string& path, AnimationId from, AnimationId to) {
     return [=](int iterations) {
-        const std::string oldHex = Hex(from), newHex = Hex(to);
+        const std::string oldHex = FormatAnimationId(from), newHex = FormatAnimationId(to);
         NullLog log;
         FailingSink sink;
         return Timed(iterations, [&] { CopyAnimationBlock(path, oldHex, newHex, log, sink); });
+    };
+}
+
+// One batch copying `from` to each of the `count` IDs after it.
+Work Batch(const std::string& path, AnimationId from, int count) {
+    return [=](int iterations) {
+        std::vector<CopyPair> pairs;
+        for (AnimationId to = from + 1; to <= from + count; ++to) {
+            pairs.push_back({FormatAnimationId(from), FormatAnimationId(to)});
+        }
+        NullLog log;
+        FailingSink sink;
+        return Timed(iterations, [&] { CopyAnimationBlocks(path, pairs, log, sink); });
     };
 }
 
@@ -149,7 +156,7 @@ int main() {
     const char* copyTitle = "one copy in the process, against its system calls";
 #endif
     const AnimationId nearTwoGiB = kLastAddressableId - 1;
-    const std::string small = CopyFile("copy-1MiB.idx", kMiB, 400, 401);
+    const std::string small = CopyFile("copy-1MiB.idx", kMiB, 400, 500);
     const std::string large = CopyFile("copy-4GiB.idx", 4 * 1024 * kMiB, nearTwoGiB - 1, nearTwoGiB);
     ::sync();  // so no write-back of the set-up competes with the flushes measured
 
@@ -162,6 +169,7 @@ int main() {
     Report("copy, 4 GiB sparse file / floor with the open checks",
            Compare(copyLarge, CopyFloor(large, nearTwoGiB - 1, nearTwoGiB, true), rounds), 1.1);
     Report("copy on the 4 GiB sparse file / copy on the 1 MiB file", Compare(copyLarge, copySmall, rounds), 1.1);
+    Report("a batch of 100 copies / one copy", Compare(Batch(small, 400, 100), copySmall, rounds), 2.0);
 
     if (!copyOnly) {
         const std::string sparse = CopyFile(

@@ -2,6 +2,7 @@
 // copying C8 to C9 makes of it.
 // Usage: write_standard_index FILE [COPIED]
 #include <cstdio>
+#include <string>
 
 #include "StandardIndex.h"
 
@@ -11,6 +12,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const animidx::testing::StandardIndex index(argv[1]);
-    if (argc == 3) animidx::testing::WriteFile(argv[2], index.CopiedC8ToC9());
+    if (argc == 3) animidx::testing::WriteFile(std::string(argv[2]), index.CopiedC8ToC9());
     return 0;
 }

@@ -4,45 +4,23 @@
 # both IDs, Alt+P. Then checks the index file's bytes and saves a screenshot.
 # Wine's server must be running in WINEPREFIX, started with wineboot on this
 # DISPLAY (scripts/windows does both); without a DISPLAY it starts Xvfb.
-# Usage: keyboard_e2e.sh PROGRAM.exe SCREENSHOT
+# Usage: keyboard_e2e.sh PROGRAM.exe SCREENSHOT WRITE_STANDARD_INDEX.exe
 set -euo pipefail
-program=$1 screenshot=$2
+program=$1 screenshot=$2 fixture=$3
 
-for tool in wine winepath Xvfb xdotool import cmp dd; do
+for tool in wine winepath Xvfb xdotool import cmp; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/test installs it)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../support/e2e.sh"
+[ -n "${DISPLAY:-}" ] || start_xvfb
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Waits up to 20 s for a command to succeed.
-await() {
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-
-if [ -z "${DISPLAY:-}" ]; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  pids+=($!)
-  await test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -n1 "$work/display")"
-fi
-
-# ID 201 (C9) is free; the rest is noise.
+# The tests' standard index file, in which ID 201 (C9) is free, and what
+# copying C8 to C9 makes of it.
 index="$work/my index/anim.idx"
 mkdir -p "$(dirname "$index")"
-head -c 265560 /dev/urandom >"$index"
-printf '\377\377\377\377' | dd of="$index" bs=1 seek=264780 conv=notrunc status=none
-cp "$index" "$work/expected"
-dd if="$index" of="$work/expected" bs=1 skip=264000 seek=264780 count=780 conv=notrunc status=none
+wine "$fixture" "$(winepath -w "$index")" "$(winepath -w "$work/expected")" </dev/null ||
+  fail "could not write the index file"
 windows_path=$(winepath -w "$index")
 
 wine "$program" >"$work/program.log" 2>&1 </dev/null &
