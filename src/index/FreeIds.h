@@ -10,9 +10,10 @@
 
 namespace animidx {
 
-// How much a scan reads at a time: large enough that the calls cost nothing
-// next to the copying, small enough to stay in the processor's caches.
-inline constexpr std::size_t kScanBufferBytes = 256 * 1024;
+// How much a scan reads at a time, in one buffer for the whole scan. Measured
+// against a plain read of the file in the same pieces: 1 MiB came to 1.07 of
+// it, 256 KiB to 1.19 (more calls for the same bytes).
+inline constexpr std::size_t kScanBufferBytes = 1024 * 1024;
 
 // The free IDs of a band, as runs of consecutive IDs in ascending order.
 // Reads the file front to back in pieces as large as `buffer`, which must
