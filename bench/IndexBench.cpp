@@ -95,9 +95,9 @@ Work CopyFloor(const std::string& path, AnimationId from, AnimationId to, bool c
                 ::fcntl(fd, F_SETLEASE, F_UNLCK);
             }
             MustSucceed(::pread(fd, first, marker, target.ByteOffset()) == static_cast<ssize_t>(marker), "read");
-            MustSucceed(::pread(fd, block.data(), block.size(), source.ByteOffset()) ==
-                            static_cast<ssize_t>(block.size()),
-                        "read");
+            MustSucceed(
+                ::pread(fd, block.data(), block.size(), source.ByteOffset()) == static_cast<ssize_t>(block.size()),
+                "read");
             const std::size_t rest = block.size() - marker;
             MustSucceed(::pwrite(fd, block.data() + marker, rest, target.ByteOffset() + static_cast<off_t>(marker)) ==
                             static_cast<ssize_t>(rest),
@@ -117,8 +117,8 @@ Work Free(const std::string& path) {
         return Timed(iterations, [&] {
             IndexFile file(path, IndexFile::Access::ReadOnly);
             std::vector<std::byte> buffer(kScanBufferBytes);
-            for (AnimationBand band :
-                 {AnimationBand::HighDetailCritter, AnimationBand::LowDetailCritter, AnimationBand::HumanOrAccessoire}) {
+            for (AnimationBand band : {AnimationBand::HighDetailCritter, AnimationBand::LowDetailCritter,
+                                       AnimationBand::HumanOrAccessoire}) {
                 FreeRanges(file, band, buffer);
             }
         });
@@ -164,8 +164,8 @@ int main() {
     Header(copyTitle, rounds);
     const Work copySmall = Copy(small, 400, 401), copyLarge = Copy(large, nearTwoGiB - 1, nearTwoGiB);
     Report("copy, 1 MiB file / bare floor", Compare(copySmall, CopyFloor(small, 400, 401, false), rounds), 1.1);
-    Report("copy, 1 MiB file / floor with the open checks", Compare(copySmall, CopyFloor(small, 400, 401, true), rounds),
-           1.1);
+    Report("copy, 1 MiB file / floor with the open checks",
+           Compare(copySmall, CopyFloor(small, 400, 401, true), rounds), 1.1);
     Report("copy, 4 GiB sparse file / floor with the open checks",
            Compare(copyLarge, CopyFloor(large, nearTwoGiB - 1, nearTwoGiB, true), rounds), 1.1);
     Report("copy on the 4 GiB sparse file / copy on the 1 MiB file", Compare(copyLarge, copySmall, rounds), 1.1);

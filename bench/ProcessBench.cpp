@@ -73,8 +73,9 @@ int main() {
     const auto marker = static_cast<std::int64_t>(IndexRecord::kMarkerSize);
     const auto length = static_cast<std::int64_t>(source.ByteLength());
     // The copy's two writes and two flushes: everything after the marker, then the marker.
-    const Work ddTwice = Processes({Dd(file, source.ByteOffset() + marker, target.ByteOffset() + marker, length - marker),
-                                    Dd(file, source.ByteOffset(), target.ByteOffset(), marker)});
+    const Work ddTwice =
+        Processes({Dd(file, source.ByteOffset() + marker, target.ByteOffset() + marker, length - marker),
+                   Dd(file, source.ByteOffset(), target.ByteOffset(), marker)});
     const Work ddOnce = Process(Dd(file, source.ByteOffset(), target.ByteOffset(), length));
     const Work floorProcess = Process({ANIMIDX_COPY_FLOOR, file, std::to_string(source.ByteOffset()),
                                        std::to_string(target.ByteOffset()), std::to_string(length)});
@@ -85,8 +86,7 @@ int main() {
     const int rounds = RoundsFromEnvironment(15);
     Header("animidx-cli as a process, against system programs doing the same work", rounds);
     Report("copy / its system calls in one process (libc only)", Compare(copy(cli), floorProcess, rounds, 10), 1.1);
-    Report("copy / dd twice: the same two writes and flushes", Compare(copy(cli), ddTwice, rounds, 10),
-           1.1);
+    Report("copy / dd twice: the same two writes and flushes", Compare(copy(cli), ddTwice, rounds, 10), 1.1);
     Report("copy / one dd of the whole block: one write and flush", Compare(copy(cli), ddOnce, rounds, 10), 1.1);
     Report("info FILE C8 / true", Compare(Process({cli, "info", file, "C8"}), trueProcess, rounds, 10), 1.1);
     Report("free over 256 MiB of data / cat of it",
@@ -103,8 +103,7 @@ int main() {
                1.1);
     }
     for (const auto& [what, program] : builds) {
-        Report(std::string("copy / its system calls, ") + what,
-               Compare(copy(program), floorProcess, rounds, 10), 1.1);
+        Report(std::string("copy / its system calls, ") + what, Compare(copy(program), floorProcess, rounds, 10), 1.1);
     }
     std::printf("page faults of one run: true %ld", Faults({"true"}));
     for (const auto& [what, program] : builds) std::printf(", %s %ld", what, Faults({program, "--version"}));

@@ -17,8 +17,8 @@ namespace animidx::bench {
 using Work = std::function<double(int iterations)>;
 
 struct Comparison {
-    double ratio = 0;         // median of the rounds' measured/floor
-    double lowRatio = 0;      // the rounds' lowest and highest ratio
+    double ratio = 0;     // median of the rounds' measured/floor
+    double lowRatio = 0;  // the rounds' lowest and highest ratio
     double highRatio = 0;
     double measuredEach = 0;  // median seconds of one iteration
     double floorEach = 0;
@@ -49,7 +49,8 @@ inline int IterationsFor(const Work& work, double seconds) {
     while (iterations < (1 << 20)) {
         const double took = work(iterations);
         if (took >= seconds) break;
-        iterations = took <= 0 ? iterations * 8 : std::max(iterations * 2, static_cast<int>(iterations * seconds / took));
+        iterations =
+            took <= 0 ? iterations * 8 : std::max(iterations * 2, static_cast<int>(iterations * seconds / took));
     }
     return iterations;
 }

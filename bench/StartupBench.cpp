@@ -87,7 +87,8 @@ public:
     // DestroyNotify) and returns its window.
     xcb_window_t Await(uint8_t type) {
         for (;;) {
-            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_poll_for_event(connection_), &std::free);
+            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_poll_for_event(connection_),
+                                                                             &std::free);
             if (!event) {
                 if (xcb_connection_has_error(connection_)) Fail("lost Xvfb");
                 if (!Readable(xcb_get_file_descriptor(connection_), 20)) Fail("no window appeared in 20 s");

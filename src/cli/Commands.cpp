@@ -81,8 +81,8 @@ std::optional<AnimationBand> BandNamed(std::string_view name) {
     return named->second;
 }
 
-int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::ostream& out,
-         std::ostream& err, const IndexFileOpener& open) {
+int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::ostream& out, std::ostream& err,
+         const IndexFileOpener& open) {
     // A lost log does not stop the copy: once it has begun, the file's
     // state is what the status must tell.
     const int status = ReportingFileErrors(err, [&] {
@@ -123,8 +123,8 @@ int Info(const std::string& path, const std::vector<std::string>& ids, std::ostr
         const std::unique_ptr<IndexFile> file = open(path);
         for (AnimationId id : parsed) {
             const AnimationBlock block = BlockOf(id);
-            out << FormatAnimationId(id) << '\t' << id << '\t' << BandName(BandOf(id)) << '\t' << block.firstRecord << '\t'
-                << block.ByteOffset() << '\t' << block.ByteLength() << '\t' << StatusName(StatusOf(*file, id))
+            out << FormatAnimationId(id) << '\t' << id << '\t' << BandName(BandOf(id)) << '\t' << block.firstRecord
+                << '\t' << block.ByteOffset() << '\t' << block.ByteLength() << '\t' << StatusName(StatusOf(*file, id))
                 << '\n';
         }
         return kDone;

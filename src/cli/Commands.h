@@ -34,8 +34,8 @@ std::optional<AnimationBand> BandNamed(std::string_view name);
 // lost. `open` stands for the file layer: copy opens the file for writing,
 // info and free for reading.
 // One pair is the window's copy; several are one batch.
-int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::ostream& out,
-         std::ostream& err, const IndexFileOpener& open = OpenForWriting);
+int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::ostream& out, std::ostream& err,
+         const IndexFileOpener& open = OpenForWriting);
 int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err,
          const IndexFileOpener& open = OpenForReading);
 int Free(const std::string& path, std::optional<AnimationBand> band, std::ostream& out, std::ostream& err,

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kMarkerSize = IndexRecord::kMarkerSize;
 constexpr std::array<std::byte, kMarkerSize> kEmptyMarker{std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF},
-                                                           std::byte{0xFF}};
+                                                          std::byte{0xFF}};
 const std::string kChecking = "Checking if new Animation ID is in use";
 
 struct Ids {
@@ -227,8 +227,7 @@ std::optional<std::size_t> CopyAnimationBlocks(const std::string& path, const st
 
     log.Clear();
     const std::vector<Planned>& copies = planned->Copies();
-    const Written written =
-        mode == CopyMode::DryRun ? Written{{}, true} : WriteAndClose(*file, copies);
+    const Written written = mode == CopyMode::DryRun ? Written{{}, true} : WriteAndClose(*file, copies);
     for (std::size_t i = 0; i < copies.size(); ++i) {
         for (const std::string& line : lines[i].lines) log.Append(line);
         log.Append(mode == CopyMode::DryRun ? DryRunLine(copies[i]) : WroteLine(written.counts[i], copies[i].newId));

@@ -31,8 +31,7 @@ std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<s
         const std::int64_t count = std::min(blocksPerChunk, last - id + 1);
         // The read may stop at the last marker it needs.
         const auto wanted = static_cast<std::size_t>((count - 1) * blockBytes) + IndexRecord::kMarkerSize;
-        const Transfer read =
-            file.ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), buffer.first(wanted));
+        const Transfer read = file.ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), buffer.first(wanted));
         if (read.Failed()) throw ReadError();
         const std::size_t got = read.count;
         for (std::int64_t k = 0; k < count; ++k) {

@@ -93,7 +93,8 @@ Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buff
                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     });
     // A write has no end of file to stop at: stopping short is a failure.
-    if (transfer.count < buffer.size() && !transfer.Failed()) transfer.error = std::make_error_code(std::errc::io_error);
+    if (transfer.count < buffer.size() && !transfer.Failed())
+        transfer.error = std::make_error_code(std::errc::io_error);
     return transfer;
 }
 

@@ -44,7 +44,8 @@ Transfer TransferAll(std::size_t size, Step step) {
         if (!step(transfer.count, want, moved)) {
             const DWORD error = ::GetLastError();
             // A read that begins at or past the end of the file.
-            if (error != ERROR_HANDLE_EOF) transfer.error = std::error_code(static_cast<int>(error), std::system_category());
+            if (error != ERROR_HANDLE_EOF)
+                transfer.error = std::error_code(static_cast<int>(error), std::system_category());
             break;
         }
         if (moved == 0) break;
@@ -62,8 +63,8 @@ bool IsExistingFile(const std::filesystem::path& path) {
     if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
     // No access asked for: this follows links, and finds a file that another
     // program holds, which the open then refuses.
-    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const UniqueHandle held(handle);
     return IsDiskFile(handle);
@@ -105,7 +106,8 @@ Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buff
         return ::WriteFile(handle, buffer.data() + done, want, &moved, &at) != FALSE;
     });
     // A write has no end of file to stop at: stopping short is a failure.
-    if (transfer.count < buffer.size() && !transfer.Failed()) transfer.error = std::make_error_code(std::errc::io_error);
+    if (transfer.count < buffer.size() && !transfer.Failed())
+        transfer.error = std::make_error_code(std::errc::io_error);
     return transfer;
 }
 

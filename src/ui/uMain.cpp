@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopedValueRollback>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <exception>
 #include <limits>
 

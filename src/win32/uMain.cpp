@@ -52,11 +52,16 @@ WindowClass ClassOf(ControlKind kind) {
 // The member that holds each control of the table.
 HWND TfrmMain::*Slot(std::string_view name) {
     const std::pair<std::string_view, HWND TfrmMain::*> slots[] = {
-        {"Output", &TfrmMain::Output},         {"grpFile", &TfrmMain::grpFile},
-        {"Filename", &TfrmMain::Filename},     {"btnBrowse", &TfrmMain::btnBrowse},
-        {"grpPatch", &TfrmMain::grpPatch},     {"btnProcess", &TfrmMain::btnProcess},
-        {"eCreatureID1", &TfrmMain::eCreatureID1}, {"eCreatureID2", &TfrmMain::eCreatureID2},
-        {"lbl1", &TfrmMain::lbl1},             {"lbl2", &TfrmMain::lbl2},
+        {"Output", &TfrmMain::Output},
+        {"grpFile", &TfrmMain::grpFile},
+        {"Filename", &TfrmMain::Filename},
+        {"btnBrowse", &TfrmMain::btnBrowse},
+        {"grpPatch", &TfrmMain::grpPatch},
+        {"btnProcess", &TfrmMain::btnProcess},
+        {"eCreatureID1", &TfrmMain::eCreatureID1},
+        {"eCreatureID2", &TfrmMain::eCreatureID2},
+        {"lbl1", &TfrmMain::lbl1},
+        {"lbl2", &TfrmMain::lbl2},
     };
     for (const auto& [slotName, slot] : slots) {
         if (slotName == name) return slot;
@@ -144,9 +149,9 @@ TfrmMain::TfrmMain(HINSTANCE instance, HWND owner) {
 
     RECT frame{0, 0, kMainForm.clientWidth, kMainForm.clientHeight};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-    handle_ = ::CreateWindowExW(kExStyle, kClassName, Wide(kMainForm.caption).c_str(), kStyle, kMainForm.left,
-                                kMainForm.top, frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
-                                instance, this);
+    handle_ =
+        ::CreateWindowExW(kExStyle, kClassName, Wide(kMainForm.caption).c_str(), kStyle, kMainForm.left, kMainForm.top,
+                          frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, instance, this);
     font_.reset(::CreateFontW(kMainForm.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               Wide(kMainForm.fontName).c_str()));
@@ -165,10 +170,10 @@ void TfrmMain::CreateControls(HINSTANCE instance) {
     for (const ControlSpec* control : animidx::window::TabSequence()) {
         const WindowClass kind = ClassOf(control->kind);
         const animidx::window::Bounds at = animidx::window::OnForm(*control);
-        const HWND child = ::CreateWindowExW(kind.exStyle, kind.name, Wide(control->caption).c_str(),
-                                             WS_CHILD | WS_VISIBLE | kind.style, at.left, at.top, at.width, at.height,
-                                             handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance,
-                                             nullptr);
+        const HWND child =
+            ::CreateWindowExW(kind.exStyle, kind.name, Wide(control->caption).c_str(),
+                              WS_CHILD | WS_VISIBLE | kind.style, at.left, at.top, at.width, at.height, handle_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         if (control->kind == ControlKind::Label) FitToText(child, font_.get(), Wide(control->caption));
         // No length limit: the largest the system allows.

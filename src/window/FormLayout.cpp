@@ -15,7 +15,9 @@ void AddChildren(std::string_view parent, std::vector<const ControlSpec*>& seque
     }
     // Controls without a tab stop go last, in the table's order.
     std::stable_sort(children.begin(), children.end(), [](const ControlSpec* a, const ControlSpec* b) {
-        const auto key = [](const ControlSpec* c) { return c->tabOrder == kNoTabStop ? std::numeric_limits<int>::max() : c->tabOrder; };
+        const auto key = [](const ControlSpec* c) {
+            return c->tabOrder == kNoTabStop ? std::numeric_limits<int>::max() : c->tabOrder;
+        };
         return key(a) < key(b);
     });
     for (const ControlSpec* child : children) {

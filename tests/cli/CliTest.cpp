@@ -59,7 +59,7 @@ struct Start {
     std::vector<std::string> prefix = {};  // a command to run it through
     std::vector<int> closed = {};          // descriptors closed before it starts
     std::string output = {};               // a file for standard output
-    bool readerGone = false;          // standard output is a pipe nobody reads
+    bool readerGone = false;               // standard output is a pipe nobody reads
 };
 
 // Runs animidx-cli with `args`, with SIGPIPE and SIGXFSZ at their defaults
@@ -161,7 +161,9 @@ TEST_F(CliTest, CommandLines) {
          "",
          "animidx-cli: pair 3 (C8 -> C9): New Animation ID is in use!: The new Animation ID is already in use!\n",
          1},
-        {{"copy", "@FILE@", "C8", "C9", "0", "xyz"}, "", "animidx-cli: pair 2 (0 -> xyz): Enter a valid new Animation ID\n",
+        {{"copy", "@FILE@", "C8", "C9", "0", "xyz"},
+         "",
+         "animidx-cli: pair 2 (0 -> xyz): Enter a valid new Animation ID\n",
          1},
         {{"copy", "--dry-run", "@FILE@", "C8", "C9", "C9", "CA"},
          kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n" +
@@ -311,7 +313,8 @@ TEST_F(CliTest, WithoutALeaseTheLockAloneDecides) {
 // the program must neither die of it nor leave the new ID in use.
 TEST_F(CliTest, AWriteCutShortLeavesTheNewIdFree) {
     const std::int64_t limit = BlockOf(401).ByteOffset() + 1100;
-    const Result result = RunCli(dir, {"copy", file, "190", "191"}, {.prefix = {"prlimit", "--fsize=" + std::to_string(limit)}});
+    const Result result =
+        RunCli(dir, {"copy", file, "190", "191"}, {.prefix = {"prlimit", "--fsize=" + std::to_string(limit)}});
 
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("Wrote 1096 bytes of index-data to cID 401\n"), std::string::npos);
@@ -401,22 +404,20 @@ TEST_F(CliTest, ClosedOrLostStandardStreams) {
         std::string err;
         bool changesFile;
     } cases[] = {
-        {"a refusal with standard error closed", {"copy", "--dry-run", "@FILE@", "C8", "C8"}, {.closed = {2}}, 1, "",
-         false},
-        {"an old block beyond the end with standard error closed", {"copy", "@FILE@", "3E8", "C9"}, {.closed = {2}}, 1,
-         "", false},
+        // clang-format off
+        {"a refusal with standard error closed", {"copy", "--dry-run", "@FILE@", "C8", "C8"}, {.closed = {2}}, 1, "", false},
+        {"an old block beyond the end with standard error closed", {"copy", "@FILE@", "3E8", "C9"}, {.closed = {2}}, 1, "", false},
         {"a copy with all three closed", {"copy", "@FILE@", "C8", "C9"}, {.closed = {0, 1, 2}}, 4, "", true},
         {"a copy with standard output closed", {"copy", "@FILE@", "C8", "C9"}, {.closed = {1}}, 4, lost, true},
-        {"a refusal with standard output closed", {"copy", "@FILE@", "C8", "CD"}, {.closed = {1}}, 1,
-         "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use!\n", false},
+        {"a refusal with standard output closed", {"copy", "@FILE@", "C8", "CD"}, {.closed = {1}}, 1, "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use!\n", false},
         {"a copy whose reader has gone", {"copy", "@FILE@", "C8", "C9"}, {.readerGone = true}, 4, lost, true},
         {"a copy logging to a full disk", {"copy", "@FILE@", "C8", "C9"}, {.output = "/dev/full"}, 4, lost, true},
-        {"a dry run logging to a full disk", {"copy", "--dry-run", "@FILE@", "C8", "C9"}, {.output = "/dev/full"}, 4,
-         lost, false},
+        {"a dry run logging to a full disk", {"copy", "--dry-run", "@FILE@", "C8", "C9"}, {.output = "/dev/full"}, 4, lost, false},
         {"info to a full disk", {"info", "@FILE@", "C8"}, {.output = "/dev/full"}, 1, lost, false},
         {"info with standard output closed", {"info", "@FILE@", "C8"}, {.closed = {1}}, 1, lost, false},
         {"free whose reader has gone", {"free", "@FILE@"}, {.readerGone = true}, 1, lost, false},
         {"free to a full disk", {"free", "@FILE@"}, {.output = "/dev/full"}, 1, lost, false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

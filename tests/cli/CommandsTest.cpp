@@ -25,7 +25,10 @@ TEST(CommandsTest, AReadErrorEndsEveryCommand) {
     const IndexFileOpener writer = FaultyOpener({.failRead = 1});
     const IndexFileOpener reader = FaultyOpener({.failRead = 1}, IndexFile::Access::ReadOnly);
     const std::pair<const char*, std::function<int(std::ostream&, std::ostream&)>> commands[] = {
-        {"copy", [&](std::ostream& out, std::ostream& err) { return Copy(path, {{"C8", "C9"}}, false, out, err, writer); }},
+        {"copy",
+         [&](std::ostream& out, std::ostream& err) {
+             return Copy(path, {{"C8", "C9"}}, false, out, err, writer);
+         }},
         {"info", [&](std::ostream& out, std::ostream& err) { return Info(path, {"C9"}, out, err, reader); }},
         {"free", [&](std::ostream& out, std::ostream& err) { return Free(path, std::nullopt, out, err, reader); }},
     };

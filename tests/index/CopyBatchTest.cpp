@@ -57,13 +57,13 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
     } cases[] = {
         {"all good, one pair per band", {{"C8", "C9"}, {"0", "1"}, {"190", "191"}}, std::nullopt, std::nullopt},
         {"an old ID that an earlier pair wrote", {{"C8", "C9"}, {"C9", "CA"}, {"CA", "5"}}, std::nullopt, std::nullopt},
-        {"an empty old ID leaves the new one free for the next pair", {{"2", "1"}, {"0", "1"}}, std::nullopt,
+        {"an empty old ID leaves the new one free for the next pair",
+         {{"2", "1"}, {"0", "1"}},
+         std::nullopt,
          std::nullopt},
-        {"a bad ID in the middle", {{"C8", "C9"}, {"zz", "1"}, {"190", "191"}}, 1,
-         kOldInvalidBox},
+        {"a bad ID in the middle", {{"C8", "C9"}, {"zz", "1"}, {"190", "191"}}, 1, kOldInvalidBox},
         {"two pairs with the same new ID", {{"C8", "C9"}, {"0", "C9"}}, 1, kInUseBox},
-        {"a cut-off old block last", {{"C8", "C9"}, {"0", "1"}, {"193", "CA"}}, 2,
-         kOldBeyondEndBox},
+        {"a cut-off old block last", {{"C8", "C9"}, {"0", "1"}, {"193", "CA"}}, 2, kOldBeyondEndBox},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,12 +102,11 @@ TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
     EXPECT_EQ(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, sink, CopyMode::DryRun), std::nullopt);
 
     const Lines low = {kChecking, "Creature is a Low Detail Critter"};
-    EXPECT_EQ(log.lines, (Lines{low[0], low[1], "Read 780 bytes of index-data for cID 200",
-                                "Seeking to 264780 for writing",
-                                "Dry run: would write 780 bytes of index-data to cID 201; nothing was written",
-                                low[0], low[1], "Read 780 bytes of index-data for cID 201",
-                                "Seeking to 265560 for writing",
-                                "Dry run: would write 780 bytes of index-data to cID 202; nothing was written"}));
+    EXPECT_EQ(log.lines,
+              (Lines{low[0], low[1], "Read 780 bytes of index-data for cID 200", "Seeking to 264780 for writing",
+                     "Dry run: would write 780 bytes of index-data to cID 201; nothing was written", low[0], low[1],
+                     "Read 780 bytes of index-data for cID 201", "Seeking to 265560 for writing",
+                     "Dry run: would write 780 bytes of index-data to cID 202; nothing was written"}));
     EXPECT_TRUE(sink.boxes.empty());
     EXPECT_EQ(ReadFile(path), before);
 }
@@ -139,8 +138,8 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
         }
     }
     for (const Faults& f : faults) {
-        SCOPED_TRACE("write " + std::to_string(f.cutWrite) + " cut after " + std::to_string(f.cutAfter) +
-                     ", flush " + std::to_string(f.failSync));
+        SCOPED_TRACE("write " + std::to_string(f.cutWrite) + " cut after " + std::to_string(f.cutAfter) + ", flush " +
+                     std::to_string(f.failSync));
         WriteFile(path, before);
         LineLog log;
         RecordingSink sink;

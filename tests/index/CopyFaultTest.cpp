@@ -55,11 +55,15 @@ std::vector<FaultCase> FaultCases() {
     // The records after the marker are written first, then the marker.
     for (std::size_t cut = 0; cut < kBlock - kMarker; ++cut) {
         cases.push_back({"the records' write stops after " + std::to_string(cut) + " bytes",
-                         {.cutWrite = 1, .cutAfter = cut}, WroteLines(cut), kCouldNotWriteBox});
+                         {.cutWrite = 1, .cutAfter = cut},
+                         WroteLines(cut),
+                         kCouldNotWriteBox});
     }
     for (std::size_t cut = 0; cut < kMarker; ++cut) {
         cases.push_back({"the marker's write stops after " + std::to_string(cut) + " bytes",
-                         {.cutWrite = 2, .cutAfter = cut}, WroteLines(kBlock - kMarker + cut), kCouldNotWriteBox});
+                         {.cutWrite = 2, .cutAfter = cut},
+                         WroteLines(kBlock - kMarker + cut),
+                         kCouldNotWriteBox});
     }
     return cases;
 }

@@ -76,8 +76,8 @@ TEST(IndexFileWin32Test, RefusesWhatIsNoDiskFileOrNoPath) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
     const NamedPipe pipe;
-    const std::string cases[] = {dir / "missing", dir / "folder", pipe.name(), std::string("anim.idx\0.bak", 13),
-                                 "anim\xFF.idx", ""};
+    const std::string cases[] = {
+        dir / "missing", dir / "folder", pipe.name(), std::string("anim.idx\0.bak", 13), "anim\xFF.idx", ""};
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         ExpectOpenError(path);

@@ -46,9 +46,7 @@ inline bool MarkerFree(const Bytes& bytes, AnimationId id) {
                        [](std::byte b) { return b == std::byte{0xFF}; });
 }
 
-inline bool BlockInside(const Bytes& bytes, AnimationId id) {
-    return EndOf(id) <= bytes.size();
-}
+inline bool BlockInside(const Bytes& bytes, AnimationId id) { return EndOf(id) <= bytes.size(); }
 
 // The first rule the run broke, or an empty text.
 inline std::string BrokenRule(const CopyRun& run) {

@@ -15,17 +15,16 @@ namespace animidx::testing {
 
 // Which call fails; calls of each kind are counted from 1, 0 is none.
 struct Faults {
-    int failRead = 0;   // fails with EIO before moving anything
-    int cutWrite = 0;   // stops with ENOSPC after `cutAfter` bytes
+    int failRead = 0;  // fails with EIO before moving anything
+    int cutWrite = 0;  // stops with ENOSPC after `cutAfter` bytes
     std::size_t cutAfter = 0;
-    int failSync = 0;   // fails with EIO without flushing
+    int failSync = 0;  // fails with EIO without flushing
 };
 
 // A real file whose calls fail as `faults` says; the rest go through.
 class FaultyFile : public IndexFile {
 public:
-    FaultyFile(const std::string& path, Faults faults, Access access)
-        : IndexFile(path, access), faults_(faults) {}
+    FaultyFile(const std::string& path, Faults faults, Access access) : IndexFile(path, access), faults_(faults) {}
 
     Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
         if (++reads_ == faults_.failRead) return {0, std::error_code(EIO, std::generic_category())};
@@ -96,7 +95,8 @@ inline std::vector<Bytes> CrashImages(const Bytes& before, const std::vector<Jou
         for (const JournalEntry& w : pending) {
             for (std::size_t from = 0; from < w.bytes.size();) {
                 const std::int64_t at = w.offset + static_cast<std::int64_t>(from);
-                const std::size_t to = std::min(w.bytes.size(), from + static_cast<std::size_t>(kSector - at % kSector));
+                const std::size_t to =
+                    std::min(w.bytes.size(), from + static_cast<std::size_t>(kSector - at % kSector));
                 pieces.push_back({&w, {from, to}});
                 from = to;
             }
@@ -104,8 +104,9 @@ inline std::vector<Bytes> CrashImages(const Bytes& before, const std::vector<Jou
         for (unsigned long subset = 0; subset < (1ul << pieces.size()); ++subset) {
             Bytes image = durable;
             for (std::size_t k = 0; k < pieces.size(); ++k) {
-                if (subset & (1ul << k)) Apply(image, pieces[k].first->offset, pieces[k].first->bytes,
-                                               pieces[k].second.first, pieces[k].second.second);
+                if (subset & (1ul << k))
+                    Apply(image, pieces[k].first->offset, pieces[k].first->bytes, pieces[k].second.first,
+                          pieces[k].second.second);
             }
             images.push_back(std::move(image));
         }

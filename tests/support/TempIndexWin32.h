@@ -109,9 +109,10 @@ inline bool UnderWine() {
 inline std::string SlashPath(const std::filesystem::path& file) {
     using UnixName = char*(CDECL*)(LPCWSTR);
     const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const auto unixName = kernel ? reinterpret_cast<UnixName>(
-                                       reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")))
-                                 : nullptr;
+    const auto unixName =
+        kernel
+            ? reinterpret_cast<UnixName>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")))
+            : nullptr;
     if (unixName) {
         char* name = unixName(file.c_str());
         const std::string path = name ? name : "";

@@ -358,8 +358,8 @@ private slots:
         window = nullptr;
 
         for (const char* variable : kUserFolders) {
-            QDirIterator entries(qEnvironmentVariable(variable), QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                                     QDir::NoDotAndDotDot,
+            QDirIterator entries(qEnvironmentVariable(variable),
+                                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                  QDirIterator::Subdirectories);
             QVERIFY2(!entries.hasNext(), qPrintable(entries.next()));
         }
@@ -375,7 +375,8 @@ private slots:
                     {QStringLiteral("-qwindowtitle"), QStringLiteral("X"), QStringLiteral("-reverse")});
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), QStringLiteral("Anim.IDX Information...\nleft to right\n"));
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+                 QStringLiteral("Anim.IDX Information...\nleft to right\n"));
     }
 
     void applicationTitle_data() {
@@ -432,7 +433,8 @@ int ShowWindow(int argc, char** argv) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     const bool leftToRight = QGuiApplication::layoutDirection() == Qt::LeftToRight;
-    std::printf("%s\n%s\n", qPrintable(window.windowHandle()->title()), leftToRight ? "left to right" : "right to left");
+    std::printf("%s\n%s\n", qPrintable(window.windowHandle()->title()),
+                leftToRight ? "left to right" : "right to left");
     return 0;
 }
 

@@ -57,10 +57,9 @@ TEST(FormLayoutTest, ControlsLieInsideTheirParentsAndHaveUniqueNames) {
 
 TEST(FormLayoutTest, PlacesOnTheFormAddTheGroupBoxesOffsets) {
     const std::pair<std::string_view, Bounds> cases[] = {
-        {"Output", {8, 168, 239, 113}},      {"Filename", {15, 26, 182, 21}},
-        {"btnBrowse", {210, 25, 26, 22}},    {"btnProcess", {184, 104, 56, 22}},
-        {"eCreatureID1", {80, 80, 89, 21}},  {"eCreatureID2", {80, 128, 89, 21}},
-        {"lbl1", {16, 83, 32, 13}},          {"lbl2", {17, 131, 32, 13}},
+        {"Output", {8, 168, 239, 113}},     {"Filename", {15, 26, 182, 21}},    {"btnBrowse", {210, 25, 26, 22}},
+        {"btnProcess", {184, 104, 56, 22}}, {"eCreatureID1", {80, 80, 89, 21}}, {"eCreatureID2", {80, 128, 89, 21}},
+        {"lbl1", {16, 83, 32, 13}},         {"lbl2", {17, 131, 32, 13}},
     };
     for (const auto& [name, bounds] : cases) {
         SCOPED_TRACE(std::string(name));
