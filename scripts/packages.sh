@@ -17,7 +17,7 @@ ensure_packages() {
 }
 
 # What the tool builds and runs with; the window's font must be there too.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libcli11-dev fonts-dejavu-extra)
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-extra)
 # What the benchmarks build and run with: the start-up benchmark talks to an
 # X server of its own.
 BENCH_PACKAGES=(libxcb1-dev xvfb)
@@ -25,5 +25,5 @@ BENCH_PACKAGES=(libxcb1-dev xvfb)
 # The Windows build: the cross compiler (the -posix one, whose thread model has
 # std::mutex), GoogleTest's sources, Wine to run what it builds, and what the
 # window's test and the zip check drive it with.
-WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev wine64 wine xvfb xdotool
+WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 wine xvfb xdotool
                   imagemagick unzip)

@@ -1,49 +1,67 @@
 #include "Commands.h"
 
 #include <algorithm>
-#include <ostream>
+#include <functional>
+#include <new>
 
-#include "CopyAnimationBlock.h"
 #include "FreeIds.h"
 #include "IdStatus.h"
-#include "IndexFile.h"
+#include "ProcessStart.h"
 
 namespace animidx::cli {
 namespace {
 
-constexpr std::string_view kProgram = "animidx-cli: ";
+const std::string kProgram = "animidx-cli: ";
 
-// Log lines go to standard output as they come.
-class StreamLog : public Log {
+void Put(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+// Log lines go to standard output once the command knows what it did: a
+// batch clears its log when it is written, as the window's does.
+class StreamLog : public LineLog {
 public:
-    explicit StreamLog(std::ostream& out) : out_(out) {}
-    void Clear() override {}
-    void Append(const std::string& line) override { out_ << line << '\n' << std::flush; }
+    explicit StreamLog(std::FILE* out) : out_(out) {}
+    ~StreamLog() override {
+        for (const std::string& line : lines) {
+            Put(out_, line);
+            std::fputc('\n', out_);
+        }
+    }
+    StreamLog(const StreamLog&) = delete;
+    StreamLog& operator=(const StreamLog&) = delete;
 
 private:
-    std::ostream& out_;
+    std::FILE* out_;
 };
 
-// A box becomes one line on standard error, once the copy has told which
-// pair of a batch it concerns.
+// A box becomes one line on standard error, once the command has told which
+// pair or ID it concerns.
 class StreamSink : public MessageSink {
 public:
     void ErrorBox(const std::string& text, const std::string& caption) override { message = caption + ": " + text; }
     void NoticeBox(const std::string& text) override { message = text; }
-    std::optional<std::string> message;
+    std::string message;
 };
 
+// The system's own words for what went wrong, after the message.
+std::string WithCause(std::string message, std::error_code cause) {
+    if (cause) message += " (" + cause.message() + ")";
+    return message;
+}
+
 // Runs `command`; a file it cannot open ends it with status 3, a file it
-// cannot read with status 1.
+// cannot read or too little memory with status 1.
 template <typename Command>
-int ReportingFileErrors(std::ostream& err, Command command) {
+int ReportingFileErrors(std::FILE* err, Command command) {
     try {
         return command();
     } catch (const FileOpenError& e) {
-        err << kProgram << e.what() << '\n';
+        Put(err, kProgram + WithCause(e.what(), e.Cause()) + "\n");
         return kCannotOpen;
     } catch (const ReadError& e) {
-        err << kProgram << "Error: " << e.what() << '\n';
+        Put(err, kProgram + "Error: " + WithCause(e.what(), e.Cause()) + "\n");
+        return kRefused;
+    } catch (const std::bad_alloc&) {
+        Put(err, kProgram + "Error: not enough memory\n");
         return kRefused;
     }
 }
@@ -51,10 +69,36 @@ int ReportingFileErrors(std::ostream& err, Command command) {
 // What a command that did its work ends with when its output was lost, for
 // example to a closed pipe or a full disk. A command that failed keeps its
 // own status.
-int CheckedOutput(int status, std::ostream& out, std::ostream& err, int lostStatus) {
-    if (out.flush() || status != kDone) return status;
-    err << kProgram << "could not write to standard output\n";
+int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {
+    if ((std::fflush(out) == 0 && !std::ferror(out)) || status != kDone) return status;
+    Put(err, kProgram + "could not write to standard output\n");
     return lostStatus;
+}
+
+// The status of a copy or a clear, from what became of the file; `about`
+// names the pair or ID that a refusal concerns.
+int Finish(const Outcome& outcome, const StreamSink& sink, std::FILE* err,
+           const std::function<std::string(std::size_t)>& about) {
+    if (outcome.state == Outcome::State::Done) return kDone;
+    std::string message = kProgram;
+    if (outcome.item) message += about(*outcome.item);
+    Put(err, message + WithCause(sink.message, outcome.cause) + "\n");
+    return outcome.state == Outcome::State::Unknown ? kStateUnknown : kRefused;
+}
+
+// The IDs of info and clear; a text that is none ends the command.
+std::optional<std::vector<AnimationId>> ParseIds(const std::vector<std::string>& texts, std::FILE* err) {
+    std::vector<AnimationId> ids;
+    for (const std::string& text : texts) {
+        const auto id = ParseAnimationId(text);
+        if (!id) {
+            Put(err, kProgram + "not a valid animation ID: '" + text + "' (hexadecimal, 0 to " +
+                         FormatAnimationId(kLastAddressableId) + ")\n");
+            return std::nullopt;
+        }
+        ids.push_back(*id);
+    }
+    return ids;
 }
 
 std::string_view BandName(AnimationBand band) {
@@ -66,7 +110,9 @@ std::string_view BandName(AnimationBand band) {
 std::string_view StatusName(IdStatus status) {
     switch (status) {
         case IdStatus::Free: return "free";
+        case IdStatus::FreePartial: return "free-partial";
         case IdStatus::InUse: return "in-use";
+        case IdStatus::InUsePartial: return "in-use-partial";
         case IdStatus::BeyondEnd: return "beyond-end";
     }
     return "?";
@@ -81,58 +127,65 @@ std::optional<AnimationBand> BandNamed(std::string_view name) {
     return named->second;
 }
 
-int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::ostream& out, std::ostream& err,
+int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
+    // Held from the start, so that a signal takes effect only once the
+    // file's state is settled and both the log and the message are out.
+    const SignalHold hold;
     // A lost log does not stop the copy: once it has begun, the file's
     // state is what the status must tell.
     const int status = ReportingFileErrors(err, [&] {
         StreamLog log(out);
         StreamSink sink;
-        const CopyMode mode = dryRun ? CopyMode::DryRun : CopyMode::Write;
-        std::optional<std::size_t> refused;
-        if (pairs.size() == 1) {
-            CopyAnimationBlock(path, pairs.front().oldIdText, pairs.front().newIdText, log, sink, mode, open);
-        } else {
-            refused = CopyAnimationBlocks(path, pairs, log, sink, mode, open);
-        }
-        if (!sink.message) return kDone;
-        err << kProgram;
-        if (refused) {
-            const CopyPair& pair = pairs[*refused];
-            err << "pair " << *refused + 1 << " (" << pair.oldIdText << " -> " << pair.newIdText << "): ";
-        }
-        err << *sink.message << '\n';
-        return kRefused;
+        const Outcome outcome =
+            CopyAnimationBlocks(path, pairs, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
+        // A single copy speaks as the window does; a batch names the pair.
+        return Finish(outcome, sink, err, [&](std::size_t i) {
+            if (pairs.size() == 1) return std::string();
+            return "pair " + std::to_string(i + 1) + " (" + pairs[i].oldIdText + " -> " + pairs[i].newIdText + "): ";
+        });
     });
     return CheckedOutput(status, out, err, kOutputLost);
 }
 
-int Info(const std::string& path, const std::vector<std::string>& ids, std::ostream& out, std::ostream& err,
+int Clear(const std::string& path, const std::vector<std::string>& ids, bool dryRun, std::FILE* out, std::FILE* err,
+          const IndexFileOpener& open) {
+    const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, err);
+    if (!parsed) return kUsage;
+    const SignalHold hold;
+    const int status = ReportingFileErrors(err, [&] {
+        StreamLog log(out);
+        StreamSink sink;
+        const Outcome outcome =
+            ClearAnimationIds(path, *parsed, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
+        return Finish(outcome, sink, err, [&](std::size_t i) { return "ID " + ids[i] + ": "; });
+    });
+    return CheckedOutput(status, out, err, kOutputLost);
+}
+
+int Info(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
-    std::vector<AnimationId> parsed;
-    for (const std::string& text : ids) {
-        const auto id = ParseAnimationId(text);
-        if (!id) {
-            err << kProgram << "not a valid animation ID: '" << text << "' (hexadecimal, 0 to "
-                << FormatAnimationId(kLastAddressableId) << ")\n";
-            return kUsage;
-        }
-        parsed.push_back(*id);
-    }
+    const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, err);
+    if (!parsed) return kUsage;
     const int status = ReportingFileErrors(err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
-        for (AnimationId id : parsed) {
+        for (AnimationId id : *parsed) {
             const AnimationBlock block = BlockOf(id);
-            out << FormatAnimationId(id) << '\t' << id << '\t' << BandName(BandOf(id)) << '\t' << block.firstRecord
-                << '\t' << block.ByteOffset() << '\t' << block.ByteLength() << '\t' << StatusName(StatusOf(*file, id))
-                << '\n';
+            std::string line = FormatAnimationId(id);
+            for (const std::string& field : {std::to_string(id), std::string(BandName(BandOf(id))),
+                                             std::to_string(block.firstRecord), std::to_string(block.ByteOffset()),
+                                             std::to_string(block.ByteLength()),
+                                             std::string(StatusName(StatusOf(*file, id)))}) {
+                line += '\t' + field;
+            }
+            Put(out, line + '\n');
         }
         return kDone;
     });
     return CheckedOutput(status, out, err, kRefused);
 }
 
-int Free(const std::string& path, std::optional<AnimationBand> band, std::ostream& out, std::ostream& err,
+int Free(const std::string& path, std::optional<AnimationBand> band, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
     const int status = ReportingFileErrors(err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
@@ -148,7 +201,7 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::ostrea
                 list += FormatAnimationId(r.first);
                 if (r.last != r.first) list += '-' + FormatAnimationId(r.last);
             }
-            out << name << '\t' << count << '\t' << (list.empty() ? "-" : list) << '\n';
+            Put(out, std::string(name) + '\t' + std::to_string(count) + '\t' + (list.empty() ? "-" : list) + '\n');
         }
         return kDone;
     });

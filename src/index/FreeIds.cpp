@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 
 namespace animidx {
 namespace {
@@ -22,7 +23,13 @@ std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<s
     const IdRange ids = IdsOf(band);
     const AnimationBlock firstBlock = BlockOf(ids.first);
     const auto blockBytes = static_cast<std::int64_t>(firstBlock.ByteLength());
-    const std::int64_t inside = std::max<std::int64_t>(0, (file.Size() - firstBlock.ByteOffset()) / blockBytes);
+    if (static_cast<std::int64_t>(buffer.size()) < blockBytes)
+        throw std::invalid_argument("FreeRanges: the buffer must hold at least one block of the band");
+    // A copy takes an ID as the new one when its marker lies inside the file,
+    // even when the rest of its block does not.
+    constexpr auto marker = static_cast<std::int64_t>(IndexRecord::kMarkerSize);
+    const std::int64_t room = file.Size() - firstBlock.ByteOffset() - marker;
+    const std::int64_t inside = room < 0 ? 0 : room / blockBytes + 1;
     const std::int64_t last = std::min<std::int64_t>(ids.last, ids.first + inside - 1);
 
     const std::int64_t blocksPerChunk = static_cast<std::int64_t>(buffer.size()) / blockBytes;
@@ -32,7 +39,7 @@ std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<s
         // The read may stop at the last marker it needs.
         const auto wanted = static_cast<std::size_t>((count - 1) * blockBytes) + IndexRecord::kMarkerSize;
         const Transfer read = file.ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), buffer.first(wanted));
-        if (read.Failed()) throw ReadError();
+        if (read.Failed()) throw ReadError(read.error);
         const std::size_t got = read.count;
         for (std::int64_t k = 0; k < count; ++k) {
             const auto at = static_cast<std::size_t>(k * blockBytes);

@@ -15,9 +15,10 @@ namespace animidx {
 // it, 256 KiB to 1.19 (more calls for the same bytes).
 inline constexpr std::size_t kScanBufferBytes = 1024 * 1024;
 
-// The free IDs of a band, as runs of consecutive IDs in ascending order.
-// Reads the file front to back in pieces as large as `buffer`, which must
-// hold at least one block of the band. Throws ReadError.
+// The IDs of a band that a copy takes as the new ID, as runs of consecutive
+// IDs in ascending order. Reads the file front to back in pieces as large as
+// `buffer`. Throws std::invalid_argument when `buffer` holds less than one
+// block of the band, ReadError when the file cannot be read.
 std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<std::byte> buffer);
 
 }  // namespace animidx

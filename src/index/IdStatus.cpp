@@ -7,13 +7,18 @@ namespace animidx {
 
 bool FirstRecordEmpty(FileReader& file, AnimationId id) {
     std::array<std::byte, IndexRecord::kMarkerSize> marker{};
-    if (file.ReadAt(BlockOf(id).ByteOffset(), marker).Failed()) throw ReadError();
-    return IndexRecord::IsEmptyMarker(marker);
+    const Transfer read = file.ReadAt(BlockOf(id).ByteOffset(), marker);
+    if (read.Failed()) throw ReadError(read.error);
+    return read.count == marker.size() && IndexRecord::IsEmptyMarker(marker);
 }
 
 IdStatus StatusOf(IndexFile& file, AnimationId id) {
-    if (BlockOf(id).ByteEnd() > file.Size()) return IdStatus::BeyondEnd;
-    return FirstRecordEmpty(file, id) ? IdStatus::Free : IdStatus::InUse;
+    const AnimationBlock block = BlockOf(id);
+    if (block.ByteOffset() + static_cast<std::int64_t>(IndexRecord::kMarkerSize) > file.Size())
+        return IdStatus::BeyondEnd;
+    const bool inside = block.ByteEnd() <= file.Size();
+    if (FirstRecordEmpty(file, id)) return inside ? IdStatus::Free : IdStatus::FreePartial;
+    return inside ? IdStatus::InUse : IdStatus::InUsePartial;
 }
 
 }  // namespace animidx

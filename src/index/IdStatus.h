@@ -1,4 +1,5 @@
-// What the file says of one ID: whether it is free to receive a copy.
+// What the file says of one ID: whether a copy takes it as the new ID, and
+// whether as the old one.
 #pragma once
 
 #include "AnimationIndex.h"
@@ -6,9 +7,16 @@
 
 namespace animidx {
 
-// Free: the first record is empty and the whole block lies inside the file.
-// BeyondEnd: the block does not lie wholly inside the file.
-enum class IdStatus { Free, InUse, BeyondEnd };
+// A copy takes an ID as the new ID when its first record's marker lies inside
+// the file and is empty; it may then extend the file. It takes an ID as the
+// old ID when its whole block lies inside the file.
+enum class IdStatus {
+    Free,          // empty marker, whole block inside: new or old
+    FreePartial,   // empty marker, block runs past the end: new only
+    InUse,         // marker not empty, whole block inside: old only
+    InUsePartial,  // marker not empty, block runs past the end: neither
+    BeyondEnd,     // the marker does not lie wholly inside the file: neither
+};
 
 // Whether the ID's first record begins with the empty marker. A marker that
 // does not lie wholly inside the file does not. Throws ReadError.

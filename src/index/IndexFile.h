@@ -1,5 +1,6 @@
 // The index file, opened for reading and writing and held exclusively for as
-// long as this object lives.
+// long as this object lives. IndexFile.cpp holds what every system shares;
+// IndexFilePosix.cpp and IndexFileWin32.cpp what each does its own way.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +15,31 @@
 
 namespace animidx {
 
-// Its text is what the user reads: "Cannot open file " and the path.
+// Causes of a failure that the system itself does not name.
+enum class FileError {
+    InUse = 1,   // another program holds the file
+    NotRegular,  // a folder, a pipe, a socket or a device
+    Replaced,    // the path no longer names the file that was opened
+};
+const std::error_category& FileErrorCategory();
+std::error_code make_error_code(FileError error);
+
+}  // namespace animidx
+
+template <>
+struct std::is_error_code_enum<animidx::FileError> : std::true_type {};
+
+namespace animidx {
+
+// Its text is what the user reads: "Cannot open file " and the path. The
+// cause is kept beside it for those who can show more.
 class FileOpenError : public std::runtime_error {
 public:
-    explicit FileOpenError(const std::string& path);
+    FileOpenError(const std::string& path, std::error_code cause);
+    const std::error_code& Cause() const { return cause_; }
+
+private:
+    std::error_code cause_;
 };
 
 // True for a regular file or a link to one; false for a directory, a
@@ -38,7 +60,11 @@ struct Transfer {
 // reads.
 class ReadError : public std::runtime_error {
 public:
-    ReadError() : std::runtime_error("Could not read anim.idx!") {}
+    explicit ReadError(std::error_code cause) : std::runtime_error("Could not read anim.idx!"), cause_(cause) {}
+    const std::error_code& Cause() const { return cause_; }
+
+private:
+    std::error_code cause_;
 };
 
 // Anything the index can be read from: the file, or the file as it will be
@@ -57,27 +83,36 @@ public:
 
     // Opens an existing regular file that no other program holds in a way
     // the access excludes, and takes its lock without waiting; throws
-    // FileOpenError otherwise.
+    // FileOpenError otherwise. Never waits for a pipe or a device.
     explicit IndexFile(const std::string& path, Access access = Access::ReadWrite);
     ~IndexFile() override;
     IndexFile(const IndexFile&) = delete;
     IndexFile& operator=(const IndexFile&) = delete;
 
     // Positioned transfers that go on until everything moved, the file ended
-    // (reads) or the system refused.
+    // (reads) or the system refused. A write that stops short has failed.
     Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
     virtual Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer);
 
     // The file's length in bytes when it was opened.
     std::int64_t Size() const { return size_; }
 
-    // Each returns false when the system reports a failure.
-    virtual bool Sync();
-    bool Close();
+    // Each returns the system's error, or none.
+    virtual std::error_code Sync();
+    virtual std::error_code Truncate(std::int64_t size);
+    // FileError::Replaced when the path it was opened by names another file
+    // now, or nothing: what was written went to a file nobody will read.
+    virtual std::error_code CheckStillAtPath();
+    virtual std::error_code Close();
 
 private:
+    Transfer WriteSome(std::int64_t offset, std::span<const std::byte> buffer);
+
+    std::string path_;
     std::intptr_t handle_ = -1;  // the system's handle of the open file
     std::int64_t size_ = 0;
+    std::uint64_t device_ = 0;  // with inode_, which file the path named at the open
+    std::uint64_t inode_ = 0;
 };
 
 // Opens the file a copy works on; tests hand in files that fail on purpose.

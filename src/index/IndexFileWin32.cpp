@@ -19,6 +19,15 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
+// Why an open was refused, in the terms a user knows.
+std::error_code OpenRefusal() {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return FileError::InUse;
+    return {static_cast<int>(error), std::system_category()};
+}
+
 bool IsDiskFile(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
@@ -56,8 +65,6 @@ Transfer TransferAll(std::size_t size, Step step) {
 
 }  // namespace
 
-FileOpenError::FileOpenError(const std::string& path) : std::runtime_error("Cannot open file " + path) {}
-
 bool IsExistingFile(const std::filesystem::path& path) {
     const std::wstring& name = path.native();
     if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
@@ -70,26 +77,30 @@ bool IsExistingFile(const std::filesystem::path& path) {
     return IsDiskFile(handle);
 }
 
-IndexFile::IndexFile(const std::string& path, Access access) {
+IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
     // The system would read such a path only up to the NUL: another file.
-    if (path.find('\0') != std::string::npos) throw FileOpenError(path);
+    const auto invalid = std::make_error_code(std::errc::invalid_argument);
+    if (path.find('\0') != std::string::npos) throw FileOpenError(path, invalid);
     const std::optional<std::wstring> name = Widen(path);
-    if (!name || name->empty()) throw FileOpenError(path);
+    if (!name || name->empty()) throw FileOpenError(path, invalid);
     const bool writing = access == Access::ReadWrite;
     const HANDLE handle =
         ::CreateFileW(name->c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                       writing ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw FileOpenError(path);
+    if (handle == INVALID_HANDLE_VALUE) throw FileOpenError(path, OpenRefusal());
     handle_ = reinterpret_cast<std::intptr_t>(handle);
     LARGE_INTEGER size{};
-    if (!IsDiskFile(handle) || !::GetFileSizeEx(handle, &size)) {
+    if (!IsDiskFile(handle)) {
         Close();
-        throw FileOpenError(path);
+        throw FileOpenError(path, FileError::NotRegular);
+    }
+    if (!::GetFileSizeEx(handle, &size)) {
+        const std::error_code cause = LastError();
+        Close();
+        throw FileOpenError(path, cause);
     }
     size_ = static_cast<std::int64_t>(size.QuadPart);
 }
-
-IndexFile::~IndexFile() { Close(); }
 
 Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
     const HANDLE handle = Native(handle_);
@@ -99,32 +110,37 @@ Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
     });
 }
 
-Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buffer) {
+Transfer IndexFile::WriteSome(std::int64_t offset, std::span<const std::byte> buffer) {
     const HANDLE handle = Native(handle_);
-    Transfer transfer = TransferAll(buffer.size(), [&](std::size_t done, DWORD want, DWORD& moved) {
+    return TransferAll(buffer.size(), [&](std::size_t done, DWORD want, DWORD& moved) {
         OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
         return ::WriteFile(handle, buffer.data() + done, want, &moved, &at) != FALSE;
     });
-    // A write has no end of file to stop at: stopping short is a failure.
-    if (transfer.count < buffer.size() && !transfer.Failed())
-        transfer.error = std::make_error_code(std::errc::io_error);
-    return transfer;
 }
 
-bool IndexFile::Sync() { return ::FlushFileBuffers(Native(handle_)) != FALSE; }
+std::error_code IndexFile::Sync() {
+    if (::FlushFileBuffers(Native(handle_))) return {};
+    return LastError();
+}
 
-bool IndexFile::Close() {
-    if (handle_ == -1) return true;
+std::error_code IndexFile::Truncate(std::int64_t size) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    if (::SetFileInformationByHandle(Native(handle_), FileEndOfFileInfo, &end, sizeof end)) return {};
+    return LastError();
+}
+
+// The file is open without FILE_SHARE_DELETE, so Windows refuses to rename
+// or remove it while it is held: the path still names it.
+std::error_code IndexFile::CheckStillAtPath() { return {}; }
+
+std::error_code IndexFile::Close() {
+    if (handle_ == -1) return {};
     const HANDLE handle = Native(handle_);
     handle_ = -1;
     // Closing also ends the hold on the file.
-    return ::CloseHandle(handle) != FALSE;
-}
-
-std::unique_ptr<IndexFile> OpenForWriting(const std::string& path) { return std::make_unique<IndexFile>(path); }
-
-std::unique_ptr<IndexFile> OpenForReading(const std::string& path) {
-    return std::make_unique<IndexFile>(path, IndexFile::Access::ReadOnly);
+    if (::CloseHandle(handle)) return {};
+    return LastError();
 }
 
 }  // namespace animidx

@@ -1,34 +1,20 @@
+// The hold on signals, the same on every system: only the outermost hold
+// talks to the system. Both programs hold from one thread only.
 #include "ProcessStart.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 
 namespace animidx {
 namespace {
 
-bool Closed(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
-
-// The lowest free number is the closed one, since those below it are open.
-// A program that cannot make sure of that does not go on.
-void FillWithNull(int fd) {
-    if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) std::_Exit(EXIT_FAILURE);
-}
+int holds = 0;
 
 }  // namespace
 
-ClosedStreams PrepareProcess() {
-    ClosedStreams closed;
-    bool* flags[] = {&closed.input, &closed.output, &closed.error};
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        *flags[fd] = Closed(fd);
-        if (*flags[fd]) FillWithNull(fd);
-    }
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-    return closed;
+SignalHold::SignalHold() {
+    if (holds++ == 0) HoldSignals();
+}
+
+SignalHold::~SignalHold() {
+    if (--holds == 0) ReleaseSignals();
 }
 
 }  // namespace animidx

@@ -123,6 +123,7 @@ std::string Resolve(std::string text, const std::string& file, const std::string
 
 const std::string kUsage =
     "usage: animidx-cli copy FILE OLD NEW [OLD NEW]... [--dry-run]\n"
+    "       animidx-cli clear FILE ID... [--dry-run]\n"
     "       animidx-cli info FILE ID...\n"
     "       animidx-cli free FILE [--band high|low|human]\n"
     "       animidx-cli --help | --version\n";
@@ -158,7 +159,7 @@ TEST_F(CliTest, CommandLines) {
         {{"copy", "@FILE@", "C8"}, "", "animidx-cli: NEW is required\n" + kUsage, 2},
         {{"copy", "@FILE@", "C8", "C9", "CA"}, "", "animidx-cli: copy takes IDs in pairs: OLD NEW [OLD NEW]...\n", 2},
         {{"copy", "@FILE@", "C8", "C9", "0", "1", "C8", "C9"},
-         "",
+         "Checking if new Animation ID is in use\n",
          "animidx-cli: pair 3 (C8 -> C9): New Animation ID is in use!: The new Animation ID is already in use!\n",
          1},
         {{"copy", "@FILE@", "C8", "C9", "0", "xyz"},
@@ -198,10 +199,10 @@ TEST_F(CliTest, CommandLines) {
          "",
          "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n",
          2},
-        {{"info", "@MISSING@", "C8"}, "", "animidx-cli: Cannot open file @MISSING@\n", 3},
+        {{"info", "@MISSING@", "C8"}, "", "animidx-cli: Cannot open file @MISSING@ (No such file or directory)\n", 3},
         {{"free", "@FILE@"}, "high\t3\t1-2,5\nlow\t3\tC9-CB\nhuman\t1\t191\n", "", 0},
         {{"free", "@FILE@", "--band", "low"}, "low\t3\tC9-CB\n", "", 0},
-        {{"free", "@MISSING@"}, "", "animidx-cli: Cannot open file @MISSING@\n", 3},
+        {{"free", "@MISSING@"}, "", "animidx-cli: Cannot open file @MISSING@ (No such file or directory)\n", 3},
     };
     for (const CliCase& c : cases) {
         std::vector<std::string> args;
@@ -241,7 +242,7 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
         IndexFile writer(file);  // as the window holds it during a copy
         const Result copy = RunCli(dir, {"copy", file, "C8", "C9"});
         EXPECT_EQ(copy.status, 3);
-        EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + "\n");
+        EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + " (the file is open in another program)\n");
         EXPECT_EQ(RunCli(dir, {"info", file, "C8"}).status, 3);
         EXPECT_EQ(RunCli(dir, {"free", file}).status, 3);
     }
@@ -271,7 +272,7 @@ TEST_F(CliTest, AnotherProcessHoldingTheFile) {
         ASSERT_TRUE(other.Running());
         const Result copy = RunCli(dir, {"copy", file, "C8", "C9"});
         EXPECT_EQ(copy.status, h.copy);
-        EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + "\n");
+        EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + " (the file is open in another program)\n");
         EXPECT_EQ(RunCli(dir, {"info", file, "C8"}).status, h.info);
         EXPECT_EQ(RunCli(dir, {"free", file}).status, h.free);
     }
@@ -287,7 +288,7 @@ TEST_F(CliTest, AReadOnlyFileCannotBeOpenedForACopy) {
 
     const Result copy = RunCli(dir, {"copy", file, "C8", "C9"}, asUser);
     EXPECT_EQ(copy.status, 3);
-    EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + "\n");
+    EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + " (Permission denied)\n");
     const Result info = RunCli(dir, {"info", file, "C9"}, asUser);
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(info.out, "C9\t201\tlow\t22065\t264780\t780\tfree\n");
@@ -318,9 +319,9 @@ TEST_F(CliTest, AWriteCutShortLeavesTheNewIdFree) {
 
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("Wrote 1096 bytes of index-data to cID 401\n"), std::string::npos);
-    EXPECT_EQ(result.err, "animidx-cli: Error: Could not write to anim.idx!\n");
+    EXPECT_EQ(result.err, "animidx-cli: Error: Could not write to anim.idx! (File too large)\n");
     const Bytes after = ReadFile(file);
-    EXPECT_EQ(after, Copied(before, 420004, 422104, 1096));
+    EXPECT_EQ(after, before);
 
     EXPECT_EQ(RunCli(dir, {"copy", file, "190", "191"}).status, 0);
     EXPECT_EQ(ReadFile(file), Copied(before, 420000, 422100, 2100));
@@ -384,8 +385,9 @@ TEST_F(CliTest, AFullDiskLeavesTheNewIdFree) {
 
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.out.find("Wrote 676 bytes of index-data to cID 202\n"), std::string::npos) << full.out;
-    EXPECT_EQ(full.err, "animidx-cli: Error: Could not write to anim.idx!\n");
-    EXPECT_EQ(ReadFile(index), Copied(sparse, 264004, 265564, pageEdge - 265564));
+    EXPECT_EQ(full.err, std::string("animidx-cli: Error: Could not write to anim.idx! (") +
+                            (small.Mounted() ? "No space left on device" : "File too large") + ")\n");
+    EXPECT_EQ(ReadFile(index), sparse);
 
     std::filesystem::remove(dir / "small/filler");
     EXPECT_EQ(RunCli(dir, {"copy", index, "C8", "CA"}).status, 0);
@@ -443,7 +445,8 @@ TEST_F(CliTest, PathsWithBlanksAndNonAsciiLetters) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ReadFile(odd), index.CopiedC8ToC9());
     EXPECT_EQ(RunCli(dir, {"info", dir / "mes données/gone ø.idx", "C9"}).err,
-              "animidx-cli: Cannot open file " + (dir / "mes données/gone ø.idx").string() + "\n");
+              "animidx-cli: Cannot open file " + (dir / "mes données/gone ø.idx").string() +
+                  " (No such file or directory)\n");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(CliWin32Test, AFileAnotherProgramHoldsIsNotOpened) {
         const ProgramRun copy = Run({"copy", file, "C8", "C9"});
         ::CloseHandle(other);
         EXPECT_EQ(copy.status, 3);
-        EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + "\r\n");
+        EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + " (the file is open in another program)\r\n");
     }
     EXPECT_EQ(ReadFile(file), before);
 }

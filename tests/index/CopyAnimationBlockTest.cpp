@@ -55,12 +55,12 @@ struct CopyCase {
     std::optional<Move> move = std::nullopt;  // none: the file stays as it was
 };
 
-struct Outcome {
+struct Seen {
     Lines lines;
     std::vector<Box> boxes;
 };
 
-Outcome RunCopy(const std::string& path, const std::string& oldText, const std::string& newText,
+Seen RunCopy(const std::string& path, const std::string& oldText, const std::string& newText,
                 CopyMode mode = CopyMode::Write) {
     LineLog log;
     log.lines = kEarlier;
@@ -112,7 +112,7 @@ TEST(CopyAnimationBlockTest, OutcomesOnARealFile) {
         for (AnimationId id : c.empty) MarkEmpty(before, id);
         WriteFile(path, before);
 
-        const Outcome outcome = RunCopy(path, c.oldText, c.newText);
+        const Seen outcome = RunCopy(path, c.oldText, c.newText);
 
         EXPECT_EQ(outcome.lines, c.lines);
         EXPECT_EQ(outcome.boxes, c.boxes);
@@ -130,7 +130,7 @@ TEST(CopyAnimationBlockTest, NoFileAtThePathIsReportedBeforeTheIds) {
     for (const std::string& path : {(dir / "missing").string(), (dir / "folder").string(), cutByNul}) {
         for (const auto& [oldText, newText] : {std::pair{"C8", "C9"}, std::pair{"", ""}}) {
             SCOPED_TRACE(path + " with \"" + oldText + "\"");
-            const Outcome outcome = RunCopy(path, oldText, newText);
+            const Seen outcome = RunCopy(path, oldText, newText);
             EXPECT_EQ(outcome.lines, kEarlier);
             EXPECT_EQ(outcome.boxes, std::vector<Box>{kMissingBox});
         }
@@ -143,13 +143,13 @@ TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
     TempDir dir;
     const StandardIndex file(dir / "anim.idx");
 
-    const Outcome done = RunCopy(file.path, "190", "C9", CopyMode::DryRun);
+    const Seen done = RunCopy(file.path, "190", "C9", CopyMode::DryRun);
     EXPECT_EQ(done.lines,
               (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 264780 for writing",
                      "Dry run: would write 780 bytes of index-data to cID 201; nothing was written"}));
     EXPECT_TRUE(done.boxes.empty());
 
-    const Outcome refused = RunCopy(file.path, "C8", "CD", CopyMode::DryRun);
+    const Seen refused = RunCopy(file.path, "C8", "CD", CopyMode::DryRun);
     EXPECT_EQ(refused.lines, Lines{kChecking});
     EXPECT_EQ(refused.boxes, std::vector<Box>{kInUseBox});
     EXPECT_EQ(ReadFile(file.path), file.before);
@@ -229,7 +229,7 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     std::filesystem::create_directory(dir / "my files ø");
     const StandardIndex file(dir / "my files ø/anim ä.idx");
 
-    const Outcome outcome = RunCopy(file.path, "C8", "C9");
+    const Seen outcome = RunCopy(file.path, "C8", "C9");
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(ReadFile(file.path), file.CopiedC8ToC9());
 
@@ -269,7 +269,7 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
     MarkEmpty(before, 402);
     WriteFile(path, before);
 
-    Outcome outcome;
+    Seen outcome;
     {
         FileSizeLimit limit(before.size() + 50);
         outcome = RunCopy(path, "190", "192");
@@ -278,8 +278,8 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
     EXPECT_EQ(outcome.lines, (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
                                     "Seeking to 424200 for writing", "Wrote 146 bytes of index-data to cID 402"}));
     EXPECT_EQ(outcome.boxes, std::vector<Box>{kCouldNotWriteBox});
-    // The records after the marker were begun; the marker was not: ID 402 is still free.
-    EXPECT_EQ(ReadFile(path), Copied(before, 420004, 424204, 146));
+    // What was begun is undone, and the file is cut back to its size.
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 #endif
@@ -293,7 +293,7 @@ TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {
     const Bytes block = Pattern(source.ByteLength());
     WriteSparse(path, size, {{source.ByteOffset(), block}, {target.ByteOffset(), Bytes(4, std::byte{0xFF})}});
 
-    const Outcome outcome = RunCopy(path, "190", "F9B5B");
+    const Seen outcome = RunCopy(path, "190", "F9B5B");
 
     EXPECT_EQ(outcome.lines,
               (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",

@@ -64,6 +64,10 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         {"a bad ID in the middle", {{"C8", "C9"}, {"zz", "1"}, {"190", "191"}}, 1, kOldInvalidBox},
         {"two pairs with the same new ID", {{"C8", "C9"}, {"0", "C9"}}, 1, kInUseBox},
         {"a cut-off old block last", {{"C8", "C9"}, {"0", "1"}, {"193", "CA"}}, 2, kOldBeyondEndBox},
+        // 193's block runs past the end of the file until the first pair
+        // fills it; only the planned growth makes it whole.
+        {"an old block an earlier pair wrote past the end", {{"190", "193"}, {"193", "1"}}, std::nullopt, std::nullopt},
+        {"the same new ID twice, the first copy keeping it free", {{"2", "1"}, {"C8", "1"}}, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,15 +79,22 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         log.lines = {"earlier"};
         RecordingSink sink;
 
-        const std::optional<std::size_t> refused = CopyAnimationBlocks(path, c.pairs, log, sink);
+        const Outcome outcome = CopyAnimationBlocks(path, c.pairs, log, sink);
 
-        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(outcome.item, c.refused);
         if (c.refused) {
+            EXPECT_EQ(outcome.state, Outcome::State::Refused);
             EXPECT_EQ(sink.boxes, std::vector<Box>{*c.box});
-            EXPECT_EQ(log.lines, Lines{"earlier"});
+            // A bad ID text stops the batch before the log is touched; a
+            // check on the file shows the lines of the pair it stopped.
+            const Lines shown = *c.box == kOldInvalidBox   ? Lines{"earlier"}
+                                : *c.box == kInUseBox      ? Lines{kChecking}
+                                                           : Lines{kChecking, "Creature is a Human or an Accessoire"};
+            EXPECT_EQ(log.lines, shown);
             EXPECT_EQ(ReadFile(path), before);
             continue;
         }
+        EXPECT_EQ(outcome.state, Outcome::State::Done);
         const OneAfterAnother reference = RunOneAfterAnother(before, c.pairs);
         EXPECT_TRUE(sink.boxes.empty());
         EXPECT_EQ(log.lines, reference.lines);
@@ -99,7 +110,8 @@ TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
     LineLog log;
     RecordingSink sink;
 
-    EXPECT_EQ(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, sink, CopyMode::DryRun), std::nullopt);
+    EXPECT_EQ(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, sink, CopyMode::DryRun).state,
+              Outcome::State::Done);
 
     const Lines low = {kChecking, "Creature is a Low Detail Critter"};
     EXPECT_EQ(log.lines,
@@ -143,9 +155,10 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
         WriteFile(path, before);
         LineLog log;
         RecordingSink sink;
-        CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write, FaultyOpener(f));
+        const Outcome outcome = CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write, FaultyOpener(f));
+        EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
         EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
-        EXPECT_TRUE(freeOrCopied(ReadFile(path)));
+        EXPECT_EQ(ReadFile(path), before);
     }
 
     WriteFile(path, before);
@@ -156,6 +169,25 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
                         [&](const std::string& p) { return std::make_unique<JournalFile>(p, journal); });
     ASSERT_EQ(ReadFile(path), reference.after);
     for (const Bytes& image : CrashImages(before, journal)) EXPECT_TRUE(freeOrCopied(image));
+}
+
+// The blocks are written in the order of their places in the file, not of
+// the pairs; each "Wrote" line counts what reached the file of its own copy.
+TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, BatchIndex());
+    LineLog log;
+    RecordingSink sink;
+
+    // Write 1 is 0 -> 1's records after its marker, write 2 C8 -> C9's.
+    CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, log, sink, CopyMode::Write,
+                        FaultyOpener({.cutWrite = 2, .cutAfter = 300}));
+
+    ASSERT_EQ(log.lines.size(), 10u);
+    EXPECT_EQ(log.lines[4], "Wrote 300 bytes of index-data to cID 201");
+    EXPECT_EQ(log.lines[9], "Wrote 1316 bytes of index-data to cID 1");
+    EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
 }
 
 }  // namespace

@@ -38,39 +38,58 @@ Lines WroteLines(std::size_t wrote) {
             "Wrote " + std::to_string(wrote) + " bytes of index-data to cID 1"};
 }
 
+using State = Outcome::State;
+const Box kStateUnknownBox = {"error",
+                              "Could not write to anim.idx, nor put back what was there: its state is unknown. "
+                              "\"animidx-cli info\" shows it.",
+                              "Error"};
+
 struct FaultCase {
     std::string name;
     Faults faults;
     Lines lines;
-    Box box;
+    std::vector<Box> boxes;
+    State state;
 };
 
 std::vector<FaultCase> FaultCases() {
+    Lines closeWarning = WroteLines(kBlock);
+    closeWarning.push_back("Warning: closing anim.idx failed (Input/output error) after everything had reached the disk");
     std::vector<FaultCase> cases = {
-        {"the marker cannot be read", {.failRead = 1}, {kChecking}, kCouldNotReadBox},
-        {"the old block cannot be read", {.failRead = 2}, {kChecking, kHigh}, kCouldNotReadBox},
-        {"the flush after the records fails", {.failSync = 1}, WroteLines(kBlock - kMarker), kCouldNotWriteBox},
-        {"the flush after the marker fails", {.failSync = 2}, WroteLines(kBlock), kCouldNotWriteBox},
+        // clang-format off
+        {"the marker cannot be read", {.failRead = 1}, {kChecking}, {kCouldNotReadBox}, State::Refused},
+        {"the old block cannot be read", {.failRead = 2}, {kChecking, kHigh}, {kCouldNotReadBox}, State::Refused},
+        {"what the copy overwrites cannot be read", {.failRead = 3}, {kChecking, kHigh}, {kCouldNotReadBox}, State::Refused},
+        {"the flush after the records fails", {.failSync = 1}, WroteLines(kBlock - kMarker), {kCouldNotWriteBox}, State::Unchanged},
+        {"the flush after the marker fails", {.failSync = 2}, WroteLines(kBlock), {kCouldNotWriteBox}, State::Unchanged},
+        {"the close fails once all is on the disk", {.failClose = true}, closeWarning, {}, State::Done},
+        {"the flush after the marker and the restore's flushes fail", {.failSyncsFrom = 2}, WroteLines(kBlock), {kStateUnknownBox}, State::Unknown},
+        {"the marker's write and the restore's writes fail", {.cutWrite = 2, .cutAfter = 2, .failWritesFrom = 3}, WroteLines(kBlock - 2), {kStateUnknownBox}, State::Unknown},
+        // clang-format on
     };
     // The records after the marker are written first, then the marker.
     for (std::size_t cut = 0; cut < kBlock - kMarker; ++cut) {
         cases.push_back({"the records' write stops after " + std::to_string(cut) + " bytes",
                          {.cutWrite = 1, .cutAfter = cut},
                          WroteLines(cut),
-                         kCouldNotWriteBox});
+                         {kCouldNotWriteBox},
+                         State::Unchanged});
     }
     for (std::size_t cut = 0; cut < kMarker; ++cut) {
         cases.push_back({"the marker's write stops after " + std::to_string(cut) + " bytes",
                          {.cutWrite = 2, .cutAfter = cut},
                          WroteLines(kBlock - kMarker + cut),
-                         kCouldNotWriteBox});
+                         {kCouldNotWriteBox},
+                         State::Unchanged});
     }
     return cases;
 }
 
-// Whatever call fails, the new ID is left free, the failure is reported, and
-// the same copy succeeds once the cause is gone.
-TEST(CopyFaultTest, AFailureAtAnyCallLeavesTheNewIdFree) {
+// Whatever call fails, what the copy says agrees with the file: done means
+// the whole copy is there; a refusal or a failure means the file is byte for
+// byte as it was, size included, and the same copy succeeds once the cause
+// is gone.
+TEST(CopyFaultTest, TheOutcomeAgreesWithTheFileWhateverCallFails) {
     TempDir dir;
     const std::string path = dir / "anim.idx";
     const Bytes before = SmallIndex();
@@ -81,19 +100,54 @@ TEST(CopyFaultTest, AFailureAtAnyCallLeavesTheNewIdFree) {
         LineLog log;
         RecordingSink sink;
 
-        CopyAnimationBlock(path, "0", "1", log, sink, CopyMode::Write, FaultyOpener(c.faults));
+        const Outcome outcome = CopyAnimationBlock(path, "0", "1", log, sink, CopyMode::Write, FaultyOpener(c.faults));
 
+        ASSERT_EQ(outcome.state, c.state);
         ASSERT_EQ(log.lines, c.lines);
-        ASSERT_EQ(sink.boxes, std::vector<Box>{c.box});
+        ASSERT_EQ(sink.boxes, c.boxes);
         const Bytes after = ReadFile(path);
-        ASSERT_TRUE(MarkerFree(after, 1));
-        if (c.box == kCouldNotReadBox) {
-            ASSERT_EQ(after, before);
+        if (c.state == State::Unknown) continue;
+        if (c.state == State::Done) {
+            ASSERT_EQ(after, copied);
+            continue;
         }
-
+        ASSERT_EQ(after, before);
         const CopyRun retry = RunCopyOn(path, after, "0", "1");
         ASSERT_TRUE(retry.boxes.empty());
         ASSERT_EQ(retry.after, copied);
+    }
+}
+
+// A copy that would extend the file is cut back to the file's old size when
+// it fails; where even that fails, the state is unknown.
+TEST(CopyFaultTest, AFailedCopyThatGrewTheFileLeavesItsSize) {
+    const Bytes before = IndexWithFree(EndOf(400) + 100, 401);
+    const struct {
+        const char* name;
+        Faults faults;
+        State state;
+    } cases[] = {
+        {"the first flush fails", {.failSync = 1}, State::Unchanged},
+        {"the body stops after 300 bytes", {.cutWrite = 1, .cutAfter = 300}, State::Unchanged},
+        {"the flush fails and so does cutting the file back", {.failSync = 1, .failTruncate = true}, State::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        WriteFile(path, before);
+        LineLog log;
+        RecordingSink sink;
+
+        EXPECT_EQ(CopyAnimationBlock(path, "C8", "191", log, sink, CopyMode::Write, FaultyOpener(c.faults)).state,
+                  c.state);
+
+        const Bytes after = ReadFile(path);
+        if (c.state == State::Unchanged) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_GT(after.size(), before.size());
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,17 @@ struct Faults {
     int failRead = 0;  // fails with EIO before moving anything
     int cutWrite = 0;  // stops with ENOSPC after `cutAfter` bytes
     std::size_t cutAfter = 0;
-    int failSync = 0;  // fails with EIO without flushing
+    int failWritesFrom = 0;  // this write and every later one fail with EIO
+    int failSync = 0;        // fails with EIO without flushing
+    int failSyncsFrom = 0;   // this flush and every later one fail
+    bool failTruncate = false;
+    bool failClose = false;  // closes, then reports EIO
+    // Runs just before the file checks that its path still names it, as
+    // another program that replaces or removes the file would.
+    std::function<void()> beforePathCheck = {};
 };
+
+inline std::error_code Eio() { return {EIO, std::generic_category()}; }
 
 // A real file whose calls fail as `faults` says; the rest go through.
 class FaultyFile : public IndexFile {
@@ -27,16 +37,33 @@ public:
     FaultyFile(const std::string& path, Faults faults, Access access) : IndexFile(path, access), faults_(faults) {}
 
     Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
-        if (++reads_ == faults_.failRead) return {0, std::error_code(EIO, std::generic_category())};
+        if (++reads_ == faults_.failRead) return {0, Eio()};
         return IndexFile::ReadAt(offset, buffer);
     }
     Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer) override {
-        if (++writes_ != faults_.cutWrite) return IndexFile::WriteAt(offset, buffer);
+        ++writes_;
+        if (faults_.failWritesFrom && writes_ >= faults_.failWritesFrom) return {0, Eio()};
+        if (writes_ != faults_.cutWrite) return IndexFile::WriteAt(offset, buffer);
         Transfer moved = IndexFile::WriteAt(offset, buffer.first(std::min(faults_.cutAfter, buffer.size())));
         moved.error = std::error_code(ENOSPC, std::generic_category());
         return moved;
     }
-    bool Sync() override { return ++syncs_ != faults_.failSync && IndexFile::Sync(); }
+    std::error_code Sync() override {
+        ++syncs_;
+        if (syncs_ == faults_.failSync || (faults_.failSyncsFrom && syncs_ >= faults_.failSyncsFrom)) return Eio();
+        return IndexFile::Sync();
+    }
+    std::error_code Truncate(std::int64_t size) override {
+        return faults_.failTruncate ? Eio() : IndexFile::Truncate(size);
+    }
+    std::error_code CheckStillAtPath() override {
+        if (faults_.beforePathCheck) faults_.beforePathCheck();
+        return IndexFile::CheckStillAtPath();
+    }
+    std::error_code Close() override {
+        const std::error_code closed = IndexFile::Close();
+        return faults_.failClose && !closed ? Eio() : closed;
+    }
 
 private:
     Faults faults_;
@@ -64,10 +91,10 @@ public:
         journal_.push_back({offset, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(moved.count))});
         return moved;
     }
-    bool Sync() override {
-        const bool done = IndexFile::Sync();
-        if (done) journal_.push_back({0, {}, true});
-        return done;
+    std::error_code Sync() override {
+        const std::error_code failed = IndexFile::Sync();
+        if (!failed) journal_.push_back({0, {}, true});
+        return failed;
     }
 
 private:

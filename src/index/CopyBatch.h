@@ -1,0 +1,56 @@
+// Changes to the index as one batch: every change is checked first, as if
+// those before it were made, then all are written with one open and undone
+// together if any write fails. A single copy is the batch of one pair.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "AnimationIndex.h"
+#include "IndexFile.h"
+#include "Reporting.h"
+
+namespace animidx {
+
+struct CopyPair {
+    std::string oldIdText;
+    std::string newIdText;
+};
+
+// DryRun makes every check and read but writes nothing.
+enum class CopyMode { Write, DryRun };
+
+// What became of the file, so that what a program says agrees with it.
+struct Outcome {
+    enum class State {
+        Done,       // every change is on disk; on a dry run, every check passed
+        Refused,    // a check said no, or the file could not be read: nothing was written
+        Unchanged,  // a write failed, and the file is back as it was, size included
+        Unknown,    // a write failed, and putting the file back failed too
+    };
+    State state = State::Done;
+    // The system's first error of a failure; after Done, a close that failed
+    // once everything was on disk.
+    std::error_code cause;
+    // Which pair or ID a refusal concerns, when it concerns one.
+    std::optional<std::size_t> item;
+};
+
+// The pairs mean what running them as copies one after another means; the
+// log gets each pair's lines in turn. Every ID text is checked before the
+// file is opened, in the order a single copy checks them. Throws
+// FileOpenError.
+Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, MessageSink& sink,
+                            CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting);
+
+// Makes each ID free again: FF FF FF FF over the first four bytes of its first
+// record, nothing else. An ID already free is left as it is; one whose first
+// record does not lie inside the file is refused. One log line per ID.
+// Throws FileOpenError.
+Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, MessageSink& sink,
+                          CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting);
+
+}  // namespace animidx

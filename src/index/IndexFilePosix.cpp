@@ -1,0 +1,152 @@
+// The file layer on POSIX systems. The lock is flock(); a lease, taken and
+// dropped at once, also finds programs that hold the file without one.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <optional>
+
+#include "IndexFile.h"
+
+namespace animidx {
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// Repeats a positioned transfer until it is complete, the file ends or the
+// system refuses; `step` moves what is left from `done` on.
+template <typename Step>
+Transfer TransferAll(std::size_t size, Step step) {
+    Transfer transfer;
+    while (transfer.count < size) {
+        const ssize_t n = step(transfer.count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) transfer.error = LastError();
+        if (n <= 0) break;
+        transfer.count += static_cast<std::size_t>(n);
+    }
+    return transfer;
+}
+
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+struct Identity {
+    bool regular = false;
+    std::int64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// Asks for the type, the size and the inode only: a stat that asks for the
+// file's times makes newer kernels give the next write a fine-grained time
+// stamp, and the flush that follows then writes the inode as well.
+std::optional<Identity> IdentityOf(int dirfd, const char* path, int flags) {
+    constexpr unsigned wanted = STATX_TYPE | STATX_SIZE | STATX_INO;
+    struct statx st {};
+    if (::statx(dirfd, path, flags, wanted, &st) != 0 || (st.stx_mask & wanted) != wanted) return std::nullopt;
+    return Identity{S_ISREG(st.stx_mode), static_cast<std::int64_t>(st.stx_size),
+                    (std::uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor, st.stx_ino};
+}
+
+// Whether another open of the file conflicts with this one: the kernel grants
+// a write lease only while nobody else has the file open, and a read lease
+// only while nobody has it open for writing. The lease is dropped at once, so
+// nobody is ever made to wait for it. Programs that keep the file open without
+// taking a lock (a game, an editor) are seen this way. Where no lease can be
+// had at all (not the file's owner, a file system without leases), the lock
+// alone decides.
+bool OpenElsewhere(int fd, bool writing) {
+    if (::fcntl(fd, F_SETLEASE, writing ? F_WRLCK : F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+}
+
+// Why the open file cannot be used, or nothing. Non-blocking was only for
+// the open itself, so that a pipe or a device never made it wait.
+std::error_code Unusable(int fd, bool writing, Identity& identity) {
+    const std::optional<Identity> found = IdentityOf(fd, "", AT_EMPTY_PATH);
+    if (!found) return LastError();
+    if (!found->regular) return FileError::NotRegular;
+    identity = *found;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return LastError();
+    if (::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? std::error_code(FileError::InUse) : LastError();
+    if (OpenElsewhere(fd, writing)) return FileError::InUse;
+    return {};
+}
+
+}  // namespace
+
+bool IsExistingFile(const std::filesystem::path& path) {
+    if (HoldsNul(path.native())) return false;
+    const std::optional<Identity> found = IdentityOf(AT_FDCWD, path.c_str(), 0);
+    return found && found->regular;
+}
+
+IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
+    // The system would read such a path only up to the NUL: another file.
+    if (HoldsNul(path)) throw FileOpenError(path, std::make_error_code(std::errc::invalid_argument));
+    const bool writing = access == Access::ReadWrite;
+    const int fd = ::open(path.c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw FileOpenError(path, LastError());
+    handle_ = fd;
+    // The name may have been replaced by something else since it was checked.
+    Identity identity;
+    if (const std::error_code cause = Unusable(fd, writing, identity)) {
+        Close();
+        throw FileOpenError(path, cause);
+    }
+    size_ = identity.size;
+    device_ = identity.device;
+    inode_ = identity.inode;
+}
+
+Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
+    const int fd = static_cast<int>(handle_);
+    return TransferAll(buffer.size(), [&](std::size_t done) {
+        return ::pread(fd, buffer.data() + done, buffer.size() - done,
+                       static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    });
+}
+
+Transfer IndexFile::WriteSome(std::int64_t offset, std::span<const std::byte> buffer) {
+    const int fd = static_cast<int>(handle_);
+    return TransferAll(buffer.size(), [&](std::size_t done) {
+        return ::pwrite(fd, buffer.data() + done, buffer.size() - done,
+                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    });
+}
+
+std::error_code IndexFile::Sync() {
+    if (::fsync(static_cast<int>(handle_)) == 0) return {};
+    return LastError();
+}
+
+std::error_code IndexFile::Truncate(std::int64_t size) {
+    while (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) return LastError();
+    }
+    return {};
+}
+
+std::error_code IndexFile::CheckStillAtPath() {
+    const std::optional<Identity> now = IdentityOf(AT_FDCWD, path_.c_str(), 0);
+    if (now && now->device == device_ && now->inode == inode_) return {};
+    return FileError::Replaced;
+}
+
+std::error_code IndexFile::Close() {
+    if (handle_ < 0) return {};
+    const int fd = static_cast<int>(handle_);
+    handle_ = -1;
+    // Closing also drops the lock. The descriptor is gone even when close
+    // reports an error, so it is never retried.
+    if (::close(fd) == 0) return {};
+    return LastError();
+}
+
+}  // namespace animidx
