@@ -16,7 +16,9 @@ const std::string kProgram = "animidx-cli: ";
 void Put(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
 
 // Log lines go to standard output once the command knows what it did: a
-// batch clears its log when it is written, as the window's does.
+// batch clears its log when it is written, as the window's does. A log that
+// memory cannot hold is lost, like one written to a closed pipe; it never
+// turns a copy that was made into a failure.
 class StreamLog : public LineLog {
 public:
     explicit StreamLog(std::FILE* out) : out_(out) {}
@@ -28,6 +30,15 @@ public:
     }
     StreamLog(const StreamLog&) = delete;
     StreamLog& operator=(const StreamLog&) = delete;
+
+    void Append(const std::string& line) override {
+        try {
+            LineLog::Append(line);
+        } catch (const std::bad_alloc&) {
+            lost = true;
+        }
+    }
+    bool lost = false;
 
 private:
     std::FILE* out_;
@@ -77,8 +88,12 @@ int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {
 
 // The status of a copy or a clear, from what became of the file; `about`
 // names the pair or ID that a refusal concerns.
-int Finish(const Outcome& outcome, const StreamSink& sink, std::FILE* err,
+int Finish(const Outcome& outcome, const StreamLog& log, const StreamSink& sink, std::FILE* err,
            const std::function<std::string(std::size_t)>& about) {
+    if (outcome.state == Outcome::State::Done && (log.lost || outcome.logCut)) {
+        Put(err, kProgram + "not enough memory to keep the whole log\n");
+        return kOutputLost;
+    }
     if (outcome.state == Outcome::State::Done) return kDone;
     std::string message = kProgram;
     if (outcome.item) message += about(*outcome.item);
@@ -140,7 +155,7 @@ int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRu
         const Outcome outcome =
             CopyAnimationBlocks(path, pairs, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
         // A single copy speaks as the window does; a batch names the pair.
-        return Finish(outcome, sink, err, [&](std::size_t i) {
+        return Finish(outcome, log, sink, err, [&](std::size_t i) {
             if (pairs.size() == 1) return std::string();
             return "pair " + std::to_string(i + 1) + " (" + pairs[i].oldIdText + " -> " + pairs[i].newIdText + "): ";
         });
@@ -158,7 +173,7 @@ int Clear(const std::string& path, const std::vector<std::string>& ids, bool dry
         StreamSink sink;
         const Outcome outcome =
             ClearAnimationIds(path, *parsed, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
-        return Finish(outcome, sink, err, [&](std::size_t i) { return "ID " + ids[i] + ": "; });
+        return Finish(outcome, log, sink, err, [&](std::size_t i) { return "ID " + ids[i] + ": "; });
     });
     return CheckedOutput(status, out, err, kOutputLost);
 }

@@ -86,6 +86,13 @@ public:
     }
 
     Places& Changes() { return places_; }
+    // Once written, only the counts are needed: the memory goes back for the log.
+    void DropBytes() {
+        for (auto& [offset, place] : places_) {
+            std::vector<std::byte>().swap(place.bytes);
+            std::vector<std::byte>().swap(place.before);
+        }
+    }
     const Place& At(std::int64_t offset) const { return places_.at(offset); }
     bool Grows() const { return size_ > file_.Size(); }
 
@@ -289,6 +296,7 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
         sink.ErrorBox(e.what(), kError);
         return Refusal(at, e.Cause());
     } catch (const std::bad_alloc&) {
+        plan.DropBytes();
         stop();
         TooLarge(sink);
         return Refusal(std::nullopt);
@@ -296,20 +304,27 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
 
     // Signals wait until the batch is on the disk or undone and its log written.
     const SignalHold hold;
-    const Outcome outcome = mode == CopyMode::Write ? Write(*file, plan) : Outcome{};
-    log.Clear();
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        for (const std::string& line : {kChecking, BandLine(ids[i]), ReadLine(ids[i]), SeekLine(ids[i])})
-            log.Append(line);
-        const std::string newId = std::to_string(ids[i].newId);
-        if (mode == CopyMode::DryRun) {
-            log.Append("Dry run: would write " + std::to_string(CopyLength(ids[i])) + " bytes of index-data to cID " +
-                       newId + "; nothing was written");
-        } else {
-            log.Append("Wrote " + std::to_string(WrittenBy(plan, ids[i])) + " bytes of index-data to cID " + newId);
+    Outcome outcome = mode == CopyMode::Write ? Write(*file, plan) : Outcome{};
+    plan.DropBytes();
+    // The file is settled: from here on nothing may turn into a failure.
+    try {
+        log.Clear();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            for (const std::string& line : {kChecking, BandLine(ids[i]), ReadLine(ids[i]), SeekLine(ids[i])})
+                log.Append(line);
+            const std::string newId = std::to_string(ids[i].newId);
+            if (mode == CopyMode::DryRun) {
+                log.Append("Dry run: would write " + std::to_string(CopyLength(ids[i])) +
+                           " bytes of index-data to cID " + newId + "; nothing was written");
+            } else {
+                log.Append("Wrote " + std::to_string(WrittenBy(plan, ids[i])) + " bytes of index-data to cID " +
+                           newId);
+            }
         }
+        ReportWrite(outcome, log, sink);
+    } catch (const std::bad_alloc&) {
+        outcome.logCut = true;
     }
-    ReportWrite(outcome, log, sink);
     return outcome;
 }
 
@@ -341,18 +356,22 @@ Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId
 
     const SignalHold hold;
     const bool writing = mode == CopyMode::Write && !plan.Changes().empty();
-    const Outcome outcome = writing ? Write(*file, plan) : Outcome{};
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const std::string id = "cID " + std::to_string(ids[i]);
-        if (wasFree[i]) {
-            log.Append(id + " is already free");
-        } else if (mode == CopyMode::DryRun) {
-            log.Append("Dry run: would clear " + id + "; nothing was written");
-        } else if (outcome.state == Outcome::State::Done) {
-            log.Append("Cleared " + id);
+    Outcome outcome = writing ? Write(*file, plan) : Outcome{};
+    try {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::string id = "cID " + std::to_string(ids[i]);
+            if (wasFree[i]) {
+                log.Append(id + " is already free");
+            } else if (mode == CopyMode::DryRun) {
+                log.Append("Dry run: would clear " + id + "; nothing was written");
+            } else if (outcome.state == Outcome::State::Done) {
+                log.Append("Cleared " + id);
+            }
         }
+        ReportWrite(outcome, log, sink);
+    } catch (const std::bad_alloc&) {
+        outcome.logCut = true;
     }
-    ReportWrite(outcome, log, sink);
     return outcome;
 }
 

@@ -37,6 +37,9 @@ struct Outcome {
     std::error_code cause;
     // Which pair or ID a refusal concerns, when it concerns one.
     std::optional<std::size_t> item;
+    // Memory ran out while the log was written, after the file was settled:
+    // the log is incomplete, the state above still true.
+    bool logCut = false;
 };
 
 // The pairs mean what running them as copies one after another means; the

@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/stat.h>
-#endif
-
 #include "AnimationIndex.h"
 #include "IndexFile.h"
-#ifndef _WIN32
-#include "FileHolder.h"
-#endif
 #include "OpenError.h"
 #include "RecordingSink.h"
 #include "StandardIndex.h"
@@ -67,15 +58,6 @@ Seen RunCopy(const std::string& path, const std::string& oldText, const std::str
     RecordingSink sink;
     CopyAnimationBlock(path, oldText, newText, log, sink, mode);
     return {log.lines, sink.boxes};
-}
-
-// Copies C8 to C9: the open error must leave the operation, after the first
-// log line and without a box.
-void ExpectOpenErrorFromCopy(const std::string& path, LineLog& log) {
-    RecordingSink sink;
-    EXPECT_TRUE(FailsToOpen(path, [&] { CopyAnimationBlock(path, "C8", "C9", log, sink); }));
-    EXPECT_EQ(log.lines, Lines{kChecking});
-    EXPECT_TRUE(sink.boxes.empty());
 }
 
 // clang-format off
@@ -160,14 +142,6 @@ TEST(CopyAnimationBlockTest, AFileHeldElsewhereLeavesWithTheOpenError) {
     using Holding = std::function<std::shared_ptr<void>(const std::string&)>;
     const std::pair<const char*, Holding> holders[] = {
         {"held by this process", [](const std::string& p) { return std::make_shared<IndexFile>(p); }},
-#ifndef _WIN32
-        {"locked by another copy of the tool",
-         [](const std::string& p) { return std::make_shared<FileHolder>(p, FileHolder::Hold::Lock); }},
-        {"kept open for reading by another program",
-         [](const std::string& p) { return std::make_shared<FileHolder>(p, FileHolder::Hold::OpenForReading); }},
-        {"kept open for writing by another program",
-         [](const std::string& p) { return std::make_shared<FileHolder>(p, FileHolder::Hold::OpenForWriting); }},
-#endif
     };
     for (const auto& [name, hold] : holders) {
         SCOPED_TRACE(name);
@@ -182,22 +156,6 @@ TEST(CopyAnimationBlockTest, AFileHeldElsewhereLeavesWithTheOpenError) {
     }
 }
 
-// A log that changes the file at the moment the first log line is written:
-// after the file was found, before it is opened.
-class SwappingLog : public LineLog {
-public:
-    SwappingLog(std::string path, std::function<void(const std::string&)> swap)
-        : path_(std::move(path)), swap_(std::move(swap)) {}
-    void Append(const std::string& line) override {
-        if (lines.empty()) swap_(path_);
-        LineLog::Append(line);
-    }
-
-private:
-    std::string path_;
-    std::function<void(const std::string&)> swap_;
-};
-
 TEST(CopyAnimationBlockTest, AFileSwappedAfterTheCheckIsNotOpened) {
     const std::pair<const char*, std::function<void(const std::string&)>> swaps[] = {
         {"removed", [](const std::string& p) { std::filesystem::remove(p); }},
@@ -206,13 +164,6 @@ TEST(CopyAnimationBlockTest, AFileSwappedAfterTheCheckIsNotOpened) {
              std::filesystem::remove(p);
              std::filesystem::create_directory(p);
          }},
-#ifndef _WIN32
-        {"replaced by a pipe",
-         [](const std::string& p) {
-             std::filesystem::remove(p);
-             ::mkfifo(p.c_str(), 0644);
-         }},
-#endif
     };
     for (const auto& [name, swap] : swaps) {
         SCOPED_TRACE(name);
@@ -233,56 +184,9 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(ReadFile(file.path), file.CopiedC8ToC9());
 
-#ifdef _WIN32
-    IndexFile other(file.path);  // held as another program holds it
-#else
-    FileHolder other(file.path, FileHolder::Hold::Lock);
-#endif
+    IndexFile other(file.path);  // held as another copy of the tool holds it
     EXPECT_TRUE(FailsToOpen(file.path, [&] { RunCopy(file.path, "C8", "CA"); }));
 }
-
-#ifndef _WIN32  // no file-size limit to set there
-// Caps the size of files this process may write, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit capped = saved_;
-        capped.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
-
-TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
-    TempDir dir;
-    const std::string path = dir / "anim.idx";
-    Bytes before = Pattern(kOffset402 + 100);
-    MarkEmpty(before, 402);
-    WriteFile(path, before);
-
-    Seen outcome;
-    {
-        FileSizeLimit limit(before.size() + 50);
-        outcome = RunCopy(path, "190", "192");
-    }
-
-    EXPECT_EQ(outcome.lines, (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
-                                    "Seeking to 424200 for writing", "Wrote 146 bytes of index-data to cID 402"}));
-    EXPECT_EQ(outcome.boxes, std::vector<Box>{kCouldNotWriteBox});
-    // What was begun is undone, and the file is cut back to its size.
-    EXPECT_EQ(ReadFile(path), before);
-}
-
-#endif
 
 TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {
     TempDir dir;

@@ -5,7 +5,13 @@
 
 #include <string>
 
+#include <functional>
+#include <utility>
+
+#include "CopyAnimationBlock.h"
 #include "IndexFile.h"
+#include "RecordingSink.h"
+#include "StandardIndex.h"
 
 namespace animidx::testing {
 
@@ -20,5 +26,34 @@ template <typename Action>
     }
     return ::testing::AssertionFailure() << "no open error for " << path;
 }
+
+inline void ExpectOpenError(const std::string& path, IndexFile::Access access = IndexFile::Access::ReadWrite) {
+    EXPECT_TRUE(FailsToOpen(path, [&] { IndexFile file(path, access); }));
+}
+
+// Copies C8 to C9: the open error must leave the operation, after the first
+// log line and without a box.
+inline void ExpectOpenErrorFromCopy(const std::string& path, LineLog& log) {
+    RecordingSink sink;
+    EXPECT_TRUE(FailsToOpen(path, [&] { CopyAnimationBlock(path, "C8", "C9", log, sink); }));
+    EXPECT_EQ(log.lines, Lines{kChecking});
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+// A log that changes the file at the moment the first log line is written:
+// after the file was found, before it is opened.
+class SwappingLog : public LineLog {
+public:
+    SwappingLog(std::string path, std::function<void(const std::string&)> swap)
+        : path_(std::move(path)), swap_(std::move(swap)) {}
+    void Append(const std::string& line) override {
+        if (lines.empty()) swap_(path_);
+        LineLog::Append(line);
+    }
+
+private:
+    std::string path_;
+    std::function<void(const std::string&)> swap_;
+};
 
 }  // namespace animidx::testing

@@ -1,4 +1,5 @@
-// Real index files in a temporary folder for the tests.
+// Real index files in a temporary folder for the tests: what every system
+// shares.
 #pragma once
 
 #include <algorithm>
@@ -9,38 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include "AnimationIndex.h"
 
 namespace animidx::testing {
 
 using Bytes = std::vector<std::byte>;
 
-#ifndef _WIN32  // TempIndexWin32.h has these for Windows
-// A private folder removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "animidx-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-#endif
 
 // Content in which every byte tells where it came from and none reads as an
 // empty marker.
@@ -75,26 +50,6 @@ struct Placed {
     Bytes bytes;
 };
 
-#ifndef _WIN32
-// A sparse file of `size` bytes that holds data only where it is placed.
-inline void WriteSparse(const std::filesystem::path& path, std::int64_t size, const std::vector<Placed>& placed) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    [[maybe_unused]] const int sized = ::ftruncate(fd, size);
-    for (const Placed& p : placed) {
-        [[maybe_unused]] const ssize_t put = ::pwrite(fd, p.bytes.data(), p.bytes.size(), p.offset);
-    }
-    ::close(fd);
-}
-
-inline Bytes ReadRange(const std::filesystem::path& path, std::int64_t offset, std::size_t length) {
-    Bytes bytes(length);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    [[maybe_unused]] const ssize_t got = ::pread(fd, bytes.data(), length, offset);
-    ::close(fd);
-    return bytes;
-}
-#endif
-
 // What a copy of `length` bytes from `from` to `to` makes of `before`.
 inline Bytes Copied(Bytes before, std::int64_t from, std::int64_t to, std::size_t length) {
     const Bytes source(before.begin() + from, before.begin() + from + static_cast<std::ptrdiff_t>(length));
@@ -105,6 +60,6 @@ inline Bytes Copied(Bytes before, std::int64_t from, std::int64_t to, std::size_
 
 }  // namespace animidx::testing
 
-#ifdef _WIN32
-#include "TempIndexWin32.h"
-#endif
+// TempDir, WriteSparse and ReadRange, each system's own: the build puts the
+// folder of this system's helpers on the include path.
+#include "TempIndexPlatform.h"

@@ -1,0 +1,313 @@
+// The command line's POSIX cases: other processes, file modes, size limits,
+// mounts, descriptors, pipes and signals.
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+#include "FileHolder.h"
+#include "IndexFile.h"
+#include "StandardIndex.h"
+#include "TempIndex.h"
+
+namespace animidx {
+namespace {
+
+using namespace animidx::testing;
+
+// A second copy of the tool locks the file; a game or an editor keeps it open
+// without a lock. Readers exclude a copy; a writer excludes everybody.
+TEST_F(CliTest, AnotherProcessHoldingTheFile) {
+    using Hold = FileHolder::Hold;
+    const struct {
+        const char* name;
+        Hold hold;
+        int copy, info, free;
+    } holders[] = {
+        {"another copy of the tool", Hold::Lock, 3, 3, 3},
+        {"a program that reads it", Hold::OpenForReading, 3, 0, 0},
+        {"a program that writes it", Hold::OpenForWriting, 3, 3, 3},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        FileHolder other(file, h.hold);
+        ASSERT_TRUE(other.Running());
+        const Result copy = RunCli(dir, {"copy", file, "C8", "C9"});
+        EXPECT_EQ(copy.status, h.copy);
+        EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + " (the file is open in another program)\n");
+        EXPECT_EQ(RunCli(dir, {"info", file, "C8"}).status, h.info);
+        EXPECT_EQ(RunCli(dir, {"free", file}).status, h.free);
+    }
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+// Root may write any file, so the command runs as nobody then.
+TEST_F(CliTest, AReadOnlyFileCannotBeOpenedForACopy) {
+    ::chmod(dir.path().c_str(), 0777);  // nobody writes the output files here
+    ::chmod(file.c_str(), 0444);
+    Start asUser;
+    if (::geteuid() == 0) asUser.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+    const Result copy = RunCli(dir, {"copy", file, "C8", "C9"}, asUser);
+    EXPECT_EQ(copy.status, 3);
+    EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + " (Permission denied)\n");
+    const Result info = RunCli(dir, {"info", file, "C9"}, asUser);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.out, "C9\t201\tlow\t22065\t264780\t780\tfree\n");
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+// Nobody may take a lease on a file that is not theirs: the lock alone then
+// keeps two copies apart.
+TEST_F(CliTest, WithoutALeaseTheLockAloneDecides) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the command as another user";
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod(file.c_str(), 0666);
+    const Start asNobody{.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}};
+    FileHolder reader(file, FileHolder::Hold::OpenForReading);
+
+    EXPECT_EQ(RunCli(dir, {"copy", file, "C8", "C9"}, asNobody).status, 0);
+    EXPECT_EQ(ReadFile(file), index.CopiedC8ToC9());
+    FileHolder locker(file, FileHolder::Hold::Lock);
+    EXPECT_EQ(RunCli(dir, {"copy", file, "C8", "CA"}, asNobody).status, 3);
+}
+
+// The write is cut short by a file-size limit, with SIGXFSZ at its default:
+// the program must neither die of it nor leave the new ID in use.
+TEST_F(CliTest, AWriteCutShortLeavesTheNewIdFree) {
+    const std::int64_t limit = BlockOf(401).ByteOffset() + 1100;
+    const Result result =
+        RunCli(dir, {"copy", file, "190", "191"}, {.prefix = {"prlimit", "--fsize=" + std::to_string(limit)}});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("Wrote 1096 bytes of index-data to cID 401\n"), std::string::npos);
+    EXPECT_EQ(result.err, "animidx-cli: Error: Could not write to anim.idx! (File too large)\n");
+    const Bytes after = ReadFile(file);
+    EXPECT_EQ(after, before);
+
+    EXPECT_EQ(RunCli(dir, {"copy", file, "190", "191"}).status, 0);
+    EXPECT_EQ(ReadFile(file), Copied(before, 420000, 422100, 2100));
+}
+
+// A file system of its own size, mounted for the test, so a full disk is
+// one the system really reports. Only root may mount one.
+class SmallFileSystem {
+public:
+    SmallFileSystem(std::filesystem::path at, std::size_t bytes) : path_(std::move(at)) {
+        std::filesystem::create_directory(path_);
+        const std::string options = "size=" + std::to_string(bytes);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!mounted_) refusal_ = std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Refusal() const { return refusal_; }
+
+    // Writes a file until the file system is full.
+    void Fill(const std::filesystem::path& file) const {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::vector<char> chunk(4096, 'x');
+        while (::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    std::filesystem::path path_;
+    bool mounted_ = false;
+    std::string refusal_;
+};
+
+// The new ID's block begins on a page of the file and ends on the next one,
+// a hole: on a full disk the write stops at the page's edge.
+TEST_F(CliTest, AFullDiskLeavesTheNewIdFree) {
+    const std::int64_t pageEdge = 266240;
+    SmallFileSystem small(dir / "small", 64 * 1024);
+    std::string index = small.Mounted() ? (dir / "small/anim.idx").string() : file;
+    Start start;
+    if (!small.Mounted()) {
+        std::cout << "note: no file system of its own (" << small.Refusal()
+                  << "); a file-size limit stops the write at the same byte instead\n";
+        start.prefix = {"prlimit", "--fsize=" + std::to_string(pageEdge)};
+    }
+    Bytes sparse(EndOf(202));
+    const Bytes block = Pattern(780);
+    std::copy(block.begin(), block.end(), sparse.begin() + 264000);
+    MarkEmpty(sparse, 202);
+    WriteSparse(index, static_cast<std::int64_t>(sparse.size()),
+                {{264000, block}, {BlockOf(202).ByteOffset(), Bytes(4, std::byte{0xFF})}});
+    if (small.Mounted()) small.Fill(dir / "small/filler");
+
+    const Result full = RunCli(dir, {"copy", index, "C8", "CA"}, start);
+
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.out.find("Wrote 676 bytes of index-data to cID 202\n"), std::string::npos) << full.out;
+    EXPECT_EQ(full.err, std::string("animidx-cli: Error: Could not write to anim.idx! (") +
+                            (small.Mounted() ? "No space left on device" : "File too large") + ")\n");
+    EXPECT_EQ(ReadFile(index), sparse);
+
+    std::filesystem::remove(dir / "small/filler");
+    EXPECT_EQ(RunCli(dir, {"copy", index, "C8", "CA"}).status, 0);
+    EXPECT_EQ(ReadFile(index), Copied(sparse, 264000, 265560, 780));
+}
+
+// The index file must never take the number of a closed standard stream, and
+// the status tells what happened to the file when the output is lost.
+TEST_F(CliTest, ClosedOrLostStandardStreams) {
+    const std::string lost = "animidx-cli: could not write to standard output\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Start start;
+        int status;
+        std::string err;
+        bool changesFile;
+    } cases[] = {
+        // clang-format off
+        {"a refusal with standard error closed", {"copy", "--dry-run", "@FILE@", "C8", "C8"}, {.closed = {2}}, 1, "", false},
+        {"an old block beyond the end with standard error closed", {"copy", "@FILE@", "3E8", "C9"}, {.closed = {2}}, 1, "", false},
+        {"a copy with all three closed", {"copy", "@FILE@", "C8", "C9"}, {.closed = {0, 1, 2}}, 4, "", true},
+        {"a copy with standard output closed", {"copy", "@FILE@", "C8", "C9"}, {.closed = {1}}, 4, lost, true},
+        {"a refusal with standard output closed", {"copy", "@FILE@", "C8", "CD"}, {.closed = {1}}, 1, "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use!\n", false},
+        {"a copy whose reader has gone", {"copy", "@FILE@", "C8", "C9"}, {.readerGone = true}, 4, lost, true},
+        {"a copy logging to a full disk", {"copy", "@FILE@", "C8", "C9"}, {.output = "/dev/full"}, 4, lost, true},
+        {"a dry run logging to a full disk", {"copy", "--dry-run", "@FILE@", "C8", "C9"}, {.output = "/dev/full"}, 4, lost, false},
+        {"info to a full disk", {"info", "@FILE@", "C8"}, {.output = "/dev/full"}, 1, lost, false},
+        {"info with standard output closed", {"info", "@FILE@", "C8"}, {.closed = {1}}, 1, lost, false},
+        {"free whose reader has gone", {"free", "@FILE@"}, {.readerGone = true}, 1, lost, false},
+        {"free to a full disk", {"free", "@FILE@"}, {.output = "/dev/full"}, 1, lost, false},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, before);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(Resolve(arg, file, missing));
+
+        const Result result = RunCli(dir, args, c.start);
+
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadFile(file), c.changesFile ? index.CopiedC8ToC9() : before);
+    }
+}
+
+// Neither a pipe nor a device makes any command wait; `timeout` ends one that
+// does.
+TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
+    const std::string fifo = dir / "fifo";
+    ::mkfifo(fifo.c_str(), 0644);
+    const std::string notRegular = "animidx-cli: Cannot open file " + fifo + " (not a regular file)\n";
+    const std::string noFile = "animidx-cli: Error: Could not open anim.idx!\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"copy", fifo, "C8", "C9"}, 1, noFile},
+        {{"clear", fifo, "C9"}, 1, noFile},
+        {{"info", fifo, "C9"}, 3, notRegular},
+        {{"free", fifo}, 3, notRegular},
+        {{"info", "/dev/zero", "C9"}, 3, "animidx-cli: Cannot open file /dev/zero (not a regular file)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        const Result result = RunCli(dir, c.args, {.prefix = {"timeout", "10"}});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// The process that `strace` started, once it has one.
+pid_t TracedChild(pid_t tracer) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
+        pid_t child = 0;
+        if (children >> child) return child;
+        ::usleep(10000);
+    }
+    return 0;
+}
+
+// A signal in the middle of a batch's writes waits until the whole batch is
+// on the disk and its log written: the flushes are slowed by `strace`, and
+// the signal comes with the first write. inotify tells of the write without
+// opening the file, which the copy would take for another program's hold.
+TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
+    const std::vector<std::string> batch = {"copy", file, "C8", "C9", "0", "1", "190", "191"};
+    const Bytes copied = Copied(Copied(index.CopiedC8ToC9(), 0, 1320, 1320), 420000, 422100, 2100);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        WriteFile(file, before);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_MODIFY), 0);
+        bool sent = false;
+        Start slowed{.prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                "inject=fsync:delay_enter=500000"}};
+        slowed.whileRunning = [&](pid_t tracer) {
+            const pid_t cli = TracedChild(tracer);
+            pollfd written{watch, POLLIN, 0};
+            if (cli != 0 && ::poll(&written, 1, 10000) == 1) sent = ::kill(cli, signal) == 0;
+        };
+
+        const Result result = RunCli(dir, batch, slowed);
+        ::close(watch);
+
+        ASSERT_TRUE(sent) << "the batch's writes were not seen; status " << result.status << ": " << result.err;
+        EXPECT_EQ(result.status, 128 + signal);
+        EXPECT_EQ(ReadFile(file), copied);
+        for (const char* wrote : {"Wrote 780 bytes of index-data to cID 201\n", "Wrote 1320 bytes of index-data to cID 1\n",
+                                  "Wrote 2100 bytes of index-data to cID 401\n"}) {
+            EXPECT_NE(result.out.find(wrote), std::string::npos) << result.out;
+        }
+    }
+}
+
+// A batch too large for the memory it may have is refused whole, never
+// aborted half-way.
+TEST_F(CliTest, ABatchTooLargeForMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+    // 20,000 free human IDs, each copied onto itself: every block is held
+    // with what it replaces, some 84 MB, in a file that is mostly a hole.
+    constexpr AnimationId kFirst = 400, kCount = 20000;
+    const std::string many = dir / "many.idx";
+    std::vector<Placed> markers;
+    for (AnimationId id = kFirst; id < kFirst + kCount; ++id)
+        markers.push_back({BlockOf(id).ByteOffset(), Bytes(4, std::byte{0xFF})});
+    WriteSparse(many, BlockOf(kFirst + kCount).ByteOffset(), markers);
+    const Bytes manyBefore = ReadFile(many);
+    std::vector<std::string> args = {"copy", many};
+    for (AnimationId id = kFirst; id < kFirst + kCount; ++id) {
+        args.push_back(FormatAnimationId(id));
+        args.push_back(FormatAnimationId(id));
+    }
+    const Result result = RunCli(dir, args, {.prefix = {"prlimit", "--as=" + std::to_string(64 << 20)}});
+    EXPECT_EQ(result.status, 1);
+    // Where the memory runs out first decides which of the two messages.
+    EXPECT_TRUE(result.err == "animidx-cli: Error: Not enough memory for a batch this large\n" ||
+                result.err == "animidx-cli: Error: not enough memory\n")
+        << result.err;
+    EXPECT_EQ(ReadFile(many), manyBefore);
+}
+
+}  // namespace
+}  // namespace animidx

@@ -1,0 +1,139 @@
+// The copy's POSIX cases: other processes holding the file, pipes, a
+// file-size limit, and the file replaced while the copy runs.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CopyAnimationBlock.h"
+#include "FaultyFile.h"
+#include "FileHolder.h"
+#include "OpenError.h"
+#include "RecordingSink.h"
+#include "StandardIndex.h"
+#include "TempIndex.h"
+
+namespace animidx {
+namespace {
+
+using namespace animidx::testing;
+
+const std::string kHuman = "Creature is a Human or an Accessoire";
+
+// Other programs, however they hold the file, keep the copy out.
+TEST(CopyAnimationBlockTest, AFileHeldByAnotherProcessLeavesWithTheOpenError) {
+    using Holding = std::function<std::shared_ptr<void>(const std::string&)>;
+    const std::pair<const char*, Holding> holders[] = {
+        {"locked by another copy of the tool",
+         [](const std::string& p) { return std::make_shared<FileHolder>(p, FileHolder::Hold::Lock); }},
+        {"kept open for reading by another program",
+         [](const std::string& p) { return std::make_shared<FileHolder>(p, FileHolder::Hold::OpenForReading); }},
+        {"kept open for writing by another program",
+         [](const std::string& p) { return std::make_shared<FileHolder>(p, FileHolder::Hold::OpenForWriting); }},
+    };
+    for (const auto& [name, hold] : holders) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const StandardIndex file(dir / "anim.idx");
+        const std::shared_ptr<void> holder = hold(file.path);
+        LineLog log;
+        ExpectOpenErrorFromCopy(file.path, log);
+        EXPECT_EQ(ReadFile(file.path), file.before);
+    }
+}
+
+TEST(CopyAnimationBlockTest, AFileSwappedForAPipeIsNotOpened) {
+    TempDir dir;
+    const StandardIndex file(dir / "anim.idx");
+    SwappingLog log(file.path, [](const std::string& p) {
+        std::filesystem::remove(p);
+        ::mkfifo(p.c_str(), 0644);
+    });
+    ExpectOpenErrorFromCopy(file.path, log);
+}
+// Caps the size of files this process may write, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved_;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = nullptr;
+};
+
+TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    const auto offset402 = static_cast<std::size_t>(BlockOf(402).ByteOffset());
+    Bytes before = Pattern(offset402 + 100);
+    MarkEmpty(before, 402);
+    WriteFile(path, before);
+
+    LineLog log;
+    RecordingSink sink;
+    {
+        FileSizeLimit limit(before.size() + 50);
+        CopyAnimationBlock(path, "190", "192", log, sink);
+    }
+
+    EXPECT_EQ(log.lines, (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
+                                "Seeking to 424200 for writing", "Wrote 146 bytes of index-data to cID 402"}));
+    EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
+    // What was begun is undone, and the file is cut back to its size.
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+// Another program saves over the file by rename, or removes it, between the
+// last flush and the check: the copy went to a file nobody will read, so it
+// is a failure, and that file is put back too.
+TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
+    const struct {
+        const char* name;
+        bool saveOver;  // otherwise removed
+    } cases[] = {{"saved over by rename", true}, {"removed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const StandardIndex file(dir / "anim.idx");
+        const std::string away = dir / "anim.idx.old";
+        Faults faults;
+        faults.beforePathCheck = [&] {
+            std::filesystem::create_hard_link(file.path, away);  // keeps the copied-to file readable
+            if (c.saveOver) {
+                WriteFile(file.path + ".new", file.before);
+                std::filesystem::rename(file.path + ".new", file.path);
+            } else {
+                std::filesystem::remove(file.path);
+            }
+        };
+        LineLog log;
+        RecordingSink sink;
+
+        const Outcome outcome = CopyAnimationBlock(file.path, "C8", "C9", log, sink, CopyMode::Write, FaultyOpener(faults));
+
+        EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
+        EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));
+        EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
+        EXPECT_EQ(ReadFile(away), file.before);
+        EXPECT_EQ(std::filesystem::exists(file.path), c.saveOver);
+    }
+}
+
+}  // namespace
+}  // namespace animidx

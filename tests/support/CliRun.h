@@ -1,0 +1,45 @@
+// Runs the real animidx-cli against a small real index file: what the tests
+// of every system share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StandardIndex.h"
+#include "TempIndex.h"
+
+namespace animidx::testing {
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Replaces @FILE@ and @MISSING@ by real paths.
+inline std::string Resolve(std::string text, const std::string& file, const std::string& missing) {
+    for (const auto& [word, path] :
+         {std::pair{std::string("@FILE@"), file}, std::pair{std::string("@MISSING@"), missing}}) {
+        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + path.size())) {
+            text.replace(at, word.size(), path);
+        }
+    }
+    return text;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    StandardIndex index{dir / "anim.idx"};
+    const std::string& file = index.path;
+    const Bytes& before = index.before;
+    std::string missing = dir / "missing.idx";
+};
+
+}  // namespace animidx::testing
+
+// RunCli(dir, args), each system's own: the build puts the folder of this
+// system's helpers on the include path.
+#include "CliRunPlatform.h"
