@@ -54,7 +54,7 @@ Work Copy(const std::string& path, AnimationId from, AnimationId to) {
 }
 
 // One batch copying `from` to each of the `count` IDs after it.
-Work Batch(const std::string& path, AnimationId from, int count) {
+Work Batch(const std::string& path, AnimationId from, int count, CopyMode mode = CopyMode::Write) {
     return [=](int iterations) {
         std::vector<CopyPair> pairs;
         for (AnimationId to = from + 1; to <= from + count; ++to) {
@@ -62,7 +62,7 @@ Work Batch(const std::string& path, AnimationId from, int count) {
         }
         NullLog log;
         FailingSink sink;
-        return Timed(iterations, [&] { CopyAnimationBlocks(path, pairs, log, sink); });
+        return Timed(iterations, [&] { CopyAnimationBlocks(path, pairs, log, sink, mode); });
     };
 }
 
@@ -170,6 +170,11 @@ int main() {
            Compare(copyLarge, CopyFloor(large, nearTwoGiB - 1, nearTwoGiB, true), rounds), 1.1);
     Report("copy on the 4 GiB sparse file / copy on the 1 MiB file", Compare(copyLarge, copySmall, rounds), 1.1);
     Report("a batch of 100 copies / one copy", Compare(Batch(small, 400, 100), copySmall, rounds), 2.0);
+    // Eight times the pairs: 8 is linear, and the checks may add a logarithm.
+    const std::string wide = CopyFile("batch-67MiB-sparse.idx", BlockOf(400 + 32000).ByteEnd(), 400, 400 + 32000);
+    Report("dry run of a batch of 32,000 pairs / of 4,000 pairs",
+           Compare(Batch(wide, 400, 32000, CopyMode::DryRun), Batch(wide, 400, 4000, CopyMode::DryRun), rounds, 1),
+           10.0);
 
     if (!copyOnly) {
         const std::string sparse = CopyFile(

@@ -118,8 +118,62 @@ TEST_F(CliTest, CommandLines) {
     }
 }
 
+// clear writes FF FF FF FF over each ID's marker and nothing else, checks
+// every ID before it writes, and takes an ID already free as it is.
+TEST_F(CliTest, ClearMakesIdsFreeAgain) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+        std::vector<AnimationId> cleared;
+    } cases[] = {
+        // clang-format off
+        {"an ID in use", {"clear", "@FILE@", "C8"}, "Cleared cID 200\n", "", 0, {200}},
+        {"an ID already free", {"clear", "@FILE@", "C9"}, "cID 201 is already free\n", "", 0, {}},
+        {"several IDs, one twice", {"clear", "@FILE@", "C8", "0", "C9", "c8"}, "Cleared cID 200\nCleared cID 0\ncID 201 is already free\ncID 200 is already free\n", "", 0, {200, 0}},
+        {"a dry run", {"clear", "--dry-run", "@FILE@", "C8", "C9"}, "Dry run: would clear cID 200; nothing was written\ncID 201 is already free\n", "", 0, {}},
+        {"an ID beyond the end", {"clear", "@FILE@", "C8", "3E8"}, "", "animidx-cli: ID 3E8: Error: The Animation ID lies beyond the end of anim.idx!\n", 1, {}},
+        {"an invalid ID", {"clear", "@FILE@", "C8", "zz"}, "", "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n", 2, {}},
+        {"no ID", {"clear", "@FILE@"}, "", "animidx-cli: ID is required\n" + kUsage, 2, {}},
+        {"no file", {"clear", "@MISSING@", "C8"}, "", "animidx-cli: Error: Could not open anim.idx!\n", 1, {}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, before);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(Resolve(arg, file, missing));
+
+        const Result result = RunCli(dir, args);
+
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, Resolve(c.err, file, missing));
+        Bytes expected = before;
+        for (AnimationId id : c.cleared) MarkEmpty(expected, id);
+        EXPECT_EQ(ReadFile(file), expected);
+    }
+}
+
+// The way back from a mistaken copy: clear the new ID, and the same copy can
+// be made again.
+TEST_F(CliTest, AClearedCopyCanBeMadeAgain) {
+    ASSERT_EQ(RunCli(dir, {"copy", file, "C8", "C9"}).status, 0);
+    ASSERT_EQ(RunCli(dir, {"copy", file, "C8", "C9"}).status, 1);
+    const Result cleared = RunCli(dir, {"clear", file, "C9"});
+    EXPECT_EQ(cleared.status, 0);
+    Bytes expected = index.CopiedC8ToC9();
+    MarkEmpty(expected, 201);
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(RunCli(dir, {"info", file, "C9"}).out, "C9\t201\tlow\t22065\t264780\t780\tfree\n");
+    EXPECT_EQ(RunCli(dir, {"copy", file, "C8", "C9"}).status, 0);
+    EXPECT_EQ(ReadFile(file), index.CopiedC8ToC9());
+}
+
 TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
-    for (const char* command : {"copy", "info", "free"}) {
+    for (const char* command : {"copy", "clear", "info", "free"}) {
         SCOPED_TRACE(command);
         const Result result = RunCli(dir, {command, "--help"});
         EXPECT_EQ(result.status, 0);

@@ -155,5 +155,22 @@ TEST(IndexFileWin32Test, RefusesAReadOnlyFile) {
     ::SetFileAttributesW(PathFromUtf8(path).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The file a copy holds cannot be renamed or removed by another program until
+// it is closed, so the path still names the file the copy wrote.
+TEST(IndexFileWin32Test, AFileHeldForACopyCannotBeRenamedOrRemoved) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    const std::filesystem::path name = PathFromUtf8(path), other = PathFromUtf8(dir / "moved.idx");
+    WriteFile(path, Pattern(24));
+    {
+        IndexFile file(path);
+        EXPECT_FALSE(::MoveFileExW(name.c_str(), other.c_str(), 0));
+        EXPECT_FALSE(::DeleteFileW(name.c_str()));
+        EXPECT_FALSE(file.CheckStillAtPath());
+    }
+    EXPECT_TRUE(::MoveFileExW(name.c_str(), other.c_str(), 0));
+    EXPECT_TRUE(::DeleteFileW(other.c_str()));
+}
+
 }  // namespace
 }  // namespace animidx
