@@ -17,7 +17,14 @@ ensure_packages() {
 }
 
 # What the tool builds and runs with; the window's font must be there too.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-extra)
+# help2man makes animidx-cli's manual page from its --help.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-extra help2man)
+# What the package check runs on the built package: the Debian checker, the
+# AppStream and desktop entry validators, and dpkg-deb and readelf.
+PACKAGE_CHECK_PACKAGES=(lintian appstream desktop-file-utils dpkg-dev binutils)
+# What the command line's tests drive it with: strace slows its flushes for
+# the signal test.
+TEST_PACKAGES=(strace)
 # What the benchmarks build and run with: the start-up benchmark talks to an
 # X server of its own.
 BENCH_PACKAGES=(libxcb1-dev xvfb)

@@ -43,7 +43,7 @@ struct CliCase {
 
 TEST_F(CliTest, CommandLines) {
     const CliCase cases[] = {
-        {{"--version"}, "animidx-cli 1.0.0\n", "", 0},
+        {{"--version"}, "animidx-cli " ANIMIDX_VERSION "\n", "", 0},
         {{}, "", "animidx-cli: A subcommand is required\n" + kUsage, 2},
         {{"frobnicate"}, "", "animidx-cli: ", 2},
         {{"copy", "@FILE@", "C8"}, "", "animidx-cli: NEW is required\n" + kUsage, 2},
