@@ -235,12 +235,17 @@ TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
     }
 }
 
-// The process that `strace` started, once it has one.
-pid_t TracedChild(pid_t tracer) {
+// The animidx-cli that `strace` started, once it runs; strace starts
+// short-lived children of its own first, to learn what the system allows.
+pid_t TracedCli(pid_t tracer) {
+    const std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
     for (int tries = 0; tries < 1000; ++tries) {
-        std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
-        pid_t child = 0;
-        if (children >> child) return child;
+        std::ifstream list(children);
+        for (pid_t child = 0; list >> child;) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string name;
+            if (comm >> name && name == "animidx-cli") return child;
+        }
         ::usleep(10000);
     }
     return 0;
@@ -259,18 +264,24 @@ TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
         const int watch = ::inotify_init1(IN_CLOEXEC);
         ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_MODIFY), 0);
         bool sent = false;
+        std::string seen;  // what went wrong, when the signal could not be sent
         Start slowed{.prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
                                 "inject=fsync:delay_enter=500000"}};
         slowed.whileRunning = [&](pid_t tracer) {
-            const pid_t cli = TracedChild(tracer);
+            const pid_t cli = TracedCli(tracer);
             pollfd written{watch, POLLIN, 0};
-            if (cli != 0 && ::poll(&written, 1, 10000) == 1) sent = ::kill(cli, signal) == 0;
+            int ready = -1;
+            do {
+                ready = ::poll(&written, 1, 10000);
+            } while (ready < 0 && errno == EINTR);
+            sent = cli != 0 && ready == 1 && ::kill(cli, signal) == 0;
+            seen = "process " + std::to_string(cli) + ", poll " + std::to_string(ready) + ", " + std::strerror(errno);
         };
 
         const Result result = RunCli(dir, batch, slowed);
         ::close(watch);
 
-        ASSERT_TRUE(sent) << "the batch's writes were not seen; status " << result.status << ": " << result.err;
+        ASSERT_TRUE(sent) << seen << "; status " << result.status << ": " << result.err;
         EXPECT_EQ(result.status, 128 + signal);
         EXPECT_EQ(ReadFile(file), copied);
         for (const char* wrote : {"Wrote 780 bytes of index-data to cID 201\n", "Wrote 1320 bytes of index-data to cID 1\n",
