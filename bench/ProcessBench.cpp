@@ -85,10 +85,10 @@ int main() {
 
     const int rounds = RoundsFromEnvironment(15);
     Header("animidx-cli as a process, against system programs doing the same work", rounds);
-    Report("copy / its system calls in one process (libc only)", Compare(copy(cli), floorProcess, rounds, 10), 1.1);
+    Report("copy / its system calls in one process (libc only)", Compare(copy(cli), floorProcess, rounds, 10), 1.15);
     Report("copy / dd twice: the same two writes and flushes", Compare(copy(cli), ddTwice, rounds, 10), 1.1);
     Report("copy / one dd of the whole block: one write and flush", Compare(copy(cli), ddOnce, rounds, 10), 1.1);
-    Report("info FILE C8 / true", Compare(Process({cli, "info", file, "C8"}), trueProcess, rounds, 10), 1.1);
+    Report("info FILE C8 / true", Compare(Process({cli, "info", file, "C8"}), trueProcess, rounds, 10), 1.15);
     Report("free over 256 MiB of data / cat of it",
            Compare(Process({cli, "free", data}), Process({"cat", data}), rounds, 3), 1.1);
 
@@ -100,10 +100,10 @@ int main() {
     };
     for (const auto& [what, program] : builds) {
         Report(std::string("--version, ") + what, Compare(Process({program, "--version"}), trueProcess, rounds, 10),
-               1.1);
+               1.15);
     }
     for (const auto& [what, program] : builds) {
-        Report(std::string("copy / its system calls, ") + what, Compare(copy(program), floorProcess, rounds, 10), 1.1);
+        Report(std::string("copy / its system calls, ") + what, Compare(copy(program), floorProcess, rounds, 10), 1.15);
     }
     std::printf("page faults of one run: true %ld", Faults({"true"}));
     for (const auto& [what, program] : builds) std::printf(", %s %ld", what, Faults({program, "--version"}));

@@ -187,10 +187,10 @@ int Info(const std::string& path, const std::vector<std::string>& ids, std::FILE
         for (AnimationId id : *parsed) {
             const AnimationBlock block = BlockOf(id);
             std::string line = FormatAnimationId(id);
-            for (const std::string& field : {std::to_string(id), std::string(BandName(BandOf(id))),
-                                             std::to_string(block.firstRecord), std::to_string(block.ByteOffset()),
-                                             std::to_string(block.ByteLength()),
-                                             std::string(StatusName(StatusOf(*file, id)))}) {
+            for (const std::string& field :
+                 {std::to_string(id), std::string(BandName(BandOf(id))), std::to_string(block.firstRecord),
+                  std::to_string(block.ByteOffset()), std::to_string(block.ByteLength()),
+                  std::string(StatusName(StatusOf(*file, id)))}) {
                 line += '\t' + field;
             }
             Put(out, line + '\n');

@@ -45,8 +45,9 @@ Output of free, one line per band, fields separated by tabs:
   band, number of free IDs (those copy takes for NEW), and the free IDs
   as comma-separated hex ranges (C9-CF,D2), or - when there are none.
 
-A copy or a clear happens completely or leaves the file as it was; only a
-power cut may leave part of it written, and then the new IDs are free.
+A copy or a clear happens completely or leaves the file as it was. Only a
+power cut may leave part of one written; each new ID is then either still
+free or wholly copied.
 
 Exit status: 0 done, 1 refused or failed, the file as it was (the message
 says why), 2 wrong arguments, 3 the file could not be opened, 4 copy or
@@ -83,7 +84,12 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"copy", {"FILE", "OLD", "NEW"}, true, true, false, R"(Make NEW use OLD's index records, as the window's Process does.
+    {.name = "copy",
+     .required = {"FILE", "OLD", "NEW"},
+     .more = true,
+     .dryRun = true,
+     .band = false,
+     .help = R"(Make NEW use OLD's index records, as the window's Process does.
 Usage: animidx-cli copy [OPTIONS] FILE OLD NEW [MORE...]
 
 Positionals:
@@ -96,7 +102,12 @@ Options:
   -h,--help                   Print this help message and exit
   --dry-run                   check and read everything, write nothing
 )"},
-    {"clear", {"FILE", "ID"}, true, true, false, R"(Make each ID free again, as it was before a copy.
+    {.name = "clear",
+     .required = {"FILE", "ID"},
+     .more = true,
+     .dryRun = true,
+     .band = false,
+     .help = R"(Make each ID free again, as it was before a copy.
 Usage: animidx-cli clear [OPTIONS] FILE ID...
 
 Positionals:
@@ -107,7 +118,12 @@ Options:
   -h,--help                   Print this help message and exit
   --dry-run                   check and read everything, write nothing
 )"},
-    {"info", {"FILE", "ID"}, true, false, false, R"(Show where each ID's block lies and whether it is free.
+    {.name = "info",
+     .required = {"FILE", "ID"},
+     .more = true,
+     .dryRun = false,
+     .band = false,
+     .help = R"(Show where each ID's block lies and whether it is free.
 Usage: animidx-cli info [OPTIONS] FILE ID...
 
 Positionals:
@@ -117,7 +133,12 @@ Positionals:
 Options:
   -h,--help                   Print this help message and exit
 )"},
-    {"free", {"FILE"}, false, false, true, R"(List the free IDs of each band.
+    {.name = "free",
+     .required = {"FILE"},
+     .more = false,
+     .dryRun = false,
+     .band = true,
+     .help = R"(List the free IDs of each band.
 Usage: animidx-cli free [OPTIONS] FILE
 
 Positionals:
@@ -150,8 +171,8 @@ int Wrong(const std::string& message) {
 }
 
 std::string NotExpected(const std::vector<std::string>& words) {
-    std::string message = words.size() == 1 ? "The following argument was not expected:"
-                                            : "The following arguments were not expected:";
+    std::string message =
+        words.size() == 1 ? "The following argument was not expected:" : "The following arguments were not expected:";
     for (const std::string& word : words) message += " " + word;
     return message;
 }

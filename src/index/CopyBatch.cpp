@@ -217,7 +217,9 @@ std::string ReadLine(Ids ids) {
     return "Read " + std::to_string(BlockOf(ids.oldId).ByteLength()) + " bytes of index-data for cID " +
            std::to_string(ids.oldId);
 }
-std::string SeekLine(Ids ids) { return "Seeking to " + std::to_string(BlockOf(ids.newId).ByteOffset()) + " for writing"; }
+std::string SeekLine(Ids ids) {
+    return "Seeking to " + std::to_string(BlockOf(ids.newId).ByteOffset()) + " for writing";
+}
 
 // A longer old block is cut to the new ID's own block, so the IDs after it
 // keep their records.
@@ -317,8 +319,7 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
                 log.Append("Dry run: would write " + std::to_string(CopyLength(ids[i])) +
                            " bytes of index-data to cID " + newId + "; nothing was written");
             } else {
-                log.Append("Wrote " + std::to_string(WrittenBy(plan, ids[i])) + " bytes of index-data to cID " +
-                           newId);
+                log.Append("Wrote " + std::to_string(WrittenBy(plan, ids[i])) + " bytes of index-data to cID " + newId);
             }
         }
         ReportWrite(outcome, log, sink);

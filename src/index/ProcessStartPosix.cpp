@@ -3,8 +3,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "ProcessStart.h"
 

@@ -284,8 +284,9 @@ TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
         ASSERT_TRUE(sent) << seen << "; status " << result.status << ": " << result.err;
         EXPECT_EQ(result.status, 128 + signal);
         EXPECT_EQ(ReadFile(file), copied);
-        for (const char* wrote : {"Wrote 780 bytes of index-data to cID 201\n", "Wrote 1320 bytes of index-data to cID 1\n",
-                                  "Wrote 2100 bytes of index-data to cID 401\n"}) {
+        for (const char* wrote :
+             {"Wrote 780 bytes of index-data to cID 201\n", "Wrote 1320 bytes of index-data to cID 1\n",
+              "Wrote 2100 bytes of index-data to cID 401\n"}) {
             EXPECT_NE(result.out.find(wrote), std::string::npos) << result.out;
         }
     }

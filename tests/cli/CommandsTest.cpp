@@ -54,8 +54,13 @@ TEST(CommandsTest, AReadErrorEndsEveryCommand) {
         Command command;
         std::string about;  // what the message names
     } commands[] = {
-        {"copy", [&](std::FILE* out, std::FILE* err) { return Copy(path, {{"C8", "C9"}}, false, out, err, writer); }, ""},
-        {"clear", [&](std::FILE* out, std::FILE* err) { return Clear(path, {"C8"}, false, out, err, writer); }, "ID C8: "},
+        {"copy",
+         [&](std::FILE* out, std::FILE* err) {
+             return Copy(path, {{"C8", "C9"}}, false, out, err, writer);
+         },
+         ""},
+        {"clear", [&](std::FILE* out, std::FILE* err) { return Clear(path, {"C8"}, false, out, err, writer); },
+         "ID C8: "},
         {"info", [&](std::FILE* out, std::FILE* err) { return Info(path, {"C9"}, out, err, reader); }, ""},
         {"free", [&](std::FILE* out, std::FILE* err) { return Free(path, std::nullopt, out, err, reader); }, ""},
     };
@@ -83,11 +88,17 @@ TEST(CommandsTest, AFailedWriteSaysWhyAndWhatBecameOfTheFile) {
         int status;
         std::string err;
     } cases[] = {
-        {"a full disk", {.cutWrite = 1, .cutAfter = 10}, kRefused,
-         "animidx-cli: Error: Could not write to anim.idx! (" + std::make_error_code(std::errc::no_space_on_device).message() + ")\n"},
-        {"a flush that fails, and then the restore's too", {.failSyncsFrom = 1}, kStateUnknown,
+        {"a full disk",
+         {.cutWrite = 1, .cutAfter = 10},
+         kRefused,
+         "animidx-cli: Error: Could not write to anim.idx! (" +
+             std::make_error_code(std::errc::no_space_on_device).message() + ")\n"},
+        {"a flush that fails, and then the restore's too",
+         {.failSyncsFrom = 1},
+         kStateUnknown,
          "animidx-cli: Error: Could not write to anim.idx, nor put back what was there: its state is unknown. "
-         "\"animidx-cli info\" shows it. (" + Eio().message() + ")\n"},
+         "\"animidx-cli info\" shows it. (" +
+             Eio().message() + ")\n"},
         {"a close that fails after everything was flushed", {.failClose = true}, kDone, ""},
     };
     for (const auto& c : cases) {

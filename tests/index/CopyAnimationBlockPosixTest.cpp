@@ -125,7 +125,8 @@ TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
         LineLog log;
         RecordingSink sink;
 
-        const Outcome outcome = CopyAnimationBlock(file.path, "C8", "C9", log, sink, CopyMode::Write, FaultyOpener(faults));
+        const Outcome outcome =
+            CopyAnimationBlock(file.path, "C8", "C9", log, sink, CopyMode::Write, FaultyOpener(faults));
 
         EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
         EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));

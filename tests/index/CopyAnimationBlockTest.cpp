@@ -52,7 +52,7 @@ struct Seen {
 };
 
 Seen RunCopy(const std::string& path, const std::string& oldText, const std::string& newText,
-                CopyMode mode = CopyMode::Write) {
+             CopyMode mode = CopyMode::Write) {
     LineLog log;
     log.lines = kEarlier;
     RecordingSink sink;

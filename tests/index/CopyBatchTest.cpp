@@ -67,7 +67,10 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         // 193's block runs past the end of the file until the first pair
         // fills it; only the planned growth makes it whole.
         {"an old block an earlier pair wrote past the end", {{"190", "193"}, {"193", "1"}}, std::nullopt, std::nullopt},
-        {"the same new ID twice, the first copy keeping it free", {{"2", "1"}, {"C8", "1"}}, std::nullopt, std::nullopt},
+        {"the same new ID twice, the first copy keeping it free",
+         {{"2", "1"}, {"C8", "1"}},
+         std::nullopt,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,9 +90,9 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
             EXPECT_EQ(sink.boxes, std::vector<Box>{*c.box});
             // A bad ID text stops the batch before the log is touched; a
             // check on the file shows the lines of the pair it stopped.
-            const Lines shown = *c.box == kOldInvalidBox   ? Lines{"earlier"}
-                                : *c.box == kInUseBox      ? Lines{kChecking}
-                                                           : Lines{kChecking, "Creature is a Human or an Accessoire"};
+            const Lines shown = *c.box == kOldInvalidBox ? Lines{"earlier"}
+                                : *c.box == kInUseBox    ? Lines{kChecking}
+                                                         : Lines{kChecking, "Creature is a Human or an Accessoire"};
             EXPECT_EQ(log.lines, shown);
             EXPECT_EQ(ReadFile(path), before);
             continue;

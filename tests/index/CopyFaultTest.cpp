@@ -54,7 +54,8 @@ struct FaultCase {
 
 std::vector<FaultCase> FaultCases() {
     Lines closeWarning = WroteLines(kBlock);
-    closeWarning.push_back("Warning: closing anim.idx failed (Input/output error) after everything had reached the disk");
+    closeWarning.push_back(
+        "Warning: closing anim.idx failed (Input/output error) after everything had reached the disk");
     std::vector<FaultCase> cases = {
         // clang-format off
         {"the marker cannot be read", {.failRead = 1}, {kChecking}, {kCouldNotReadBox}, State::Refused},

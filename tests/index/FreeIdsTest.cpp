@@ -51,8 +51,12 @@ TEST_F(FreeIdsTest, RangesPerBand) {
 TEST_F(FreeIdsTest, StatusOfSingleIds) {
     IndexFile file(dir / "anim.idx", IndexFile::Access::ReadOnly);
     const std::pair<AnimationId, IdStatus> cases[] = {
-        {0, IdStatus::Free},           {3, IdStatus::InUse},        {399, IdStatus::Free},
-        {1000, IdStatus::Free},        {1001, IdStatus::FreePartial}, {1002, IdStatus::BeyondEnd},
+        {0, IdStatus::Free},
+        {3, IdStatus::InUse},
+        {399, IdStatus::Free},
+        {1000, IdStatus::Free},
+        {1001, IdStatus::FreePartial},
+        {1002, IdStatus::BeyondEnd},
         {kLastAddressableId, IdStatus::BeyondEnd},
     };
     for (const auto& [id, status] : cases) {

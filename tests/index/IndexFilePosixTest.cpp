@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "IndexFile.h"
 #include "OpenError.h"
@@ -109,16 +109,20 @@ TEST(IndexFileTest, KnowsWhenItsPathNamesAnotherFile) {
         bool replaced;
     } cases[] = {
         {"left alone", [](const std::string&) {}, false},
-        {"renamed away and back", [](const std::string& p) {
+        {"renamed away and back",
+         [](const std::string& p) {
              std::filesystem::rename(p, p + ".away");
              std::filesystem::rename(p + ".away", p);
-         }, false},
+         },
+         false},
         {"renamed away", [](const std::string& p) { std::filesystem::rename(p, p + ".away"); }, true},
         {"removed", [](const std::string& p) { std::filesystem::remove(p); }, true},
-        {"saved over by rename", [](const std::string& p) {
+        {"saved over by rename",
+         [](const std::string& p) {
              WriteFile(p + ".new", Pattern(24));
              std::filesystem::rename(p + ".new", p);
-         }, true},
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,7 +13,6 @@ namespace {
 
 using namespace animidx::testing;
 
-
 TEST(IndexFileTest, HoldsTheFileExclusivelyUntilClosed) {
     TempDir dir;
     const std::string path = dir / "anim.idx";

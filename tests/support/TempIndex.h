@@ -16,7 +16,6 @@ namespace animidx::testing {
 
 using Bytes = std::vector<std::byte>;
 
-
 // Content in which every byte tells where it came from and none reads as an
 // empty marker.
 inline Bytes Pattern(std::size_t size) {

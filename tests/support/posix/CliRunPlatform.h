@@ -26,10 +26,10 @@ inline std::string Slurp(const std::filesystem::path& path) {
 // How animidx-cli is started. Its standard error always goes to a file that
 // is read back; so does its standard output unless `output` names another.
 struct Start {
-    std::vector<std::string> prefix = {};  // a command to run it through
-    std::vector<int> closed = {};          // descriptors closed before it starts
-    std::string output = {};               // a file for standard output
-    bool readerGone = false;               // standard output is a pipe nobody reads
+    std::vector<std::string> prefix = {};          // a command to run it through
+    std::vector<int> closed = {};                  // descriptors closed before it starts
+    std::string output = {};                       // a file for standard output
+    bool readerGone = false;                       // standard output is a pipe nobody reads
     std::function<void(pid_t)> whileRunning = {};  // given the started process, before it is waited for
 };
 
