@@ -89,10 +89,10 @@ TEST_F(CliTest, CommandLines) {
          "",
          "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n",
          2},
-        {{"info", "@MISSING@", "C8"}, "", "animidx-cli: Cannot open file @MISSING@ (No such file or directory)\n", 3},
+        {{"info", "@MISSING@", "C8"}, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n", 3},
         {{"free", "@FILE@"}, "high\t3\t1-2,5\nlow\t3\tC9-CB\nhuman\t1\t191\n", "", 0},
         {{"free", "@FILE@", "--band", "low"}, "low\t3\tC9-CB\n", "", 0},
-        {{"free", "@MISSING@"}, "", "animidx-cli: Cannot open file @MISSING@ (No such file or directory)\n", 3},
+        {{"free", "@MISSING@"}, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n", 3},
     };
     for (const CliCase& c : cases) {
         std::vector<std::string> args;
@@ -204,8 +204,8 @@ TEST_F(CliTest, PathsWithBlanksAndNonAsciiLetters) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ReadFile(odd), index.CopiedC8ToC9());
     EXPECT_EQ(RunCli(dir, {"info", dir / "mes données/gone ø.idx", "C9"}).err,
-              "animidx-cli: Cannot open file " + (dir / "mes données/gone ø.idx").string() +
-                  " (No such file or directory)\n");
+              "animidx-cli: Cannot open file " + (dir / "mes données/gone ø.idx").string() + " (" +
+                  NoSuchFile(dir / "mes données/gone ø.idx") + ")\n");
 }
 
 }  // namespace
