@@ -189,6 +189,10 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
         EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + " (the file is open in another program)\n");
         EXPECT_EQ(RunCli(dir, {"info", file, "C8"}).status, 3);
         EXPECT_EQ(RunCli(dir, {"free", file}).status, 3);
+        // ID texts are checked before the file is opened, in a batch as in a single copy.
+        const Result invalid = RunCli(dir, {"copy", file, "C8", "C9", "0", "xyz"});
+        EXPECT_EQ(invalid.status, 1);
+        EXPECT_EQ(invalid.err, "animidx-cli: pair 2 (0 -> xyz): Enter a valid new Animation ID\n");
     }
     IndexFile reader(file, IndexFile::Access::ReadOnly);
     EXPECT_EQ(RunCli(dir, {"free", file, "--band", "high"}).status, 0);
