@@ -1,10 +1,9 @@
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <initializer_list>
+#include <iterator>
 
 #include "ProcessStart.h"
 
@@ -22,8 +21,11 @@ void FillWithNull(int fd) {
     if (::open(kNullDevice, fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) std::_Exit(EXIT_FAILURE);
 }
 
-sigset_t held;       // the signals a hold stops
-sigset_t heldSince;  // the mask before the outermost hold
+constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction before[std::size(kHeld)];  // what each did before the outermost hold
+volatile std::sig_atomic_t caught = 0;
+
+void Note(int signal) { caught = signal; }
 
 }  // namespace
 
@@ -39,14 +41,28 @@ ClosedStreams PrepareProcess() {
     return closed;
 }
 
-// A signal that comes while the hold lasts stays pending, and the system
-// delivers it as the hold ends, with whatever effect it would have had.
+// While the hold lasts a signal is only noted, whichever thread of the
+// process it reaches (the window's toolkit runs threads of its own, which a
+// blocked mask in this one would not cover); as the hold ends it is raised
+// again, with whatever effect it would have had. Signals the program ignores
+// stay ignored.
 void HoldSignals() {
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-    ::pthread_sigmask(SIG_BLOCK, &held, &heldSince);
+    caught = 0;
+    struct sigaction noting {};
+    noting.sa_handler = Note;
+    sigemptyset(&noting.sa_mask);
+    for (int signal : kHeld) sigaddset(&noting.sa_mask, signal);
+    noting.sa_flags = SA_RESTART;  // the writes and flushes go on undisturbed
+    for (std::size_t i = 0; i < std::size(kHeld); ++i) {
+        ::sigaction(kHeld[i], nullptr, &before[i]);
+        const bool ignored = !(before[i].sa_flags & SA_SIGINFO) && before[i].sa_handler == SIG_IGN;
+        if (!ignored) ::sigaction(kHeld[i], &noting, nullptr);
+    }
 }
 
-void ReleaseSignals() { ::pthread_sigmask(SIG_SETMASK, &heldSince, nullptr); }
+void ReleaseSignals() {
+    for (std::size_t i = 0; i < std::size(kHeld); ++i) ::sigaction(kHeld[i], &before[i], nullptr);
+    if (caught != 0) ::raise(caught);
+}
 
 }  // namespace animidx
