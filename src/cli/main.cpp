@@ -158,11 +158,13 @@ struct Arguments {
     std::optional<animidx::AnimationBand> band;
 };
 
-int Help(const char* text) {
-    std::fputs(text, stdout);
-    std::fputs(kFooter, stdout);
+// Writes `text` to standard output; status 1 when it could not.
+int Say(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? cli::kDone : cli::kRefused;
 }
+
+int Help(const char* text) { return Say(std::string(text) + kFooter); }
 
 int Wrong(const std::string& message) {
     std::fputs(("animidx-cli: " + message + "\n").c_str(), stderr);
@@ -228,10 +230,7 @@ int Run(const Command& command, const Arguments& arguments) {
 int Main(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") return Help(kHelp);
-    if (first == "--version") {
-        std::fputs("animidx-cli " ANIMIDX_VERSION "\n", stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? cli::kDone : cli::kRefused;
-    }
+    if (first == "--version") return Say("animidx-cli " ANIMIDX_VERSION "\n");
     for (const Command& command : kCommands) {
         if (command.name != first) continue;
         Arguments arguments;
