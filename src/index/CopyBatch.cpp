@@ -165,23 +165,22 @@ Outcome Write(IndexFile& file, Plan& plan) {
     return {restored ? Outcome::State::Unchanged : Outcome::State::Unknown, failure, std::nullopt};
 }
 
-// What the user is told of a write that did not simply succeed.
-void ReportWrite(const Outcome& outcome, Log& log, MessageSink& sink) {
-    switch (outcome.state) {
-        case Outcome::State::Done:
-            if (outcome.cause) {
-                log.Append("Warning: closing anim.idx failed (" + outcome.cause.message() +
-                           ") after everything had reached the disk");
-            }
-            return;
-        case Outcome::State::Unchanged: sink.ErrorBox("Could not write to anim.idx!", kError); return;
-        case Outcome::State::Unknown:
-            sink.ErrorBox(
-                "Could not write to anim.idx, nor put back what was there: its state is unknown. "
-                "\"animidx-cli info\" shows it.",
-                kError);
-            return;
-        case Outcome::State::Refused: return;
+// A close that failed once everything was on the disk is a warning in the
+// log, not a failure.
+void WarnOfClose(const Outcome& outcome, Log& log) {
+    if (outcome.state != Outcome::State::Done || !outcome.cause) return;
+    log.Append("Warning: closing anim.idx failed (" + outcome.cause.message() +
+               ") after everything had reached the disk");
+}
+
+// The box of a write that failed.
+void ReportFailure(const Outcome& outcome, MessageSink& sink) {
+    if (outcome.state == Outcome::State::Unchanged) sink.ErrorBox("Could not write to anim.idx!", kError);
+    if (outcome.state == Outcome::State::Unknown) {
+        sink.ErrorBox(
+            "Could not write to anim.idx, nor put back what was there: its state is unknown. "
+            "\"animidx-cli info\" shows it.",
+            kError);
     }
 }
 
@@ -304,28 +303,34 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
         return Refusal(std::nullopt);
     }
 
-    // Signals wait until the batch is on the disk or undone and its log written.
-    const SignalHold hold;
-    Outcome outcome = mode == CopyMode::Write ? Write(*file, plan) : Outcome{};
-    plan.DropBytes();
-    // The file is settled: from here on nothing may turn into a failure.
-    try {
-        log.Clear();
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            for (const std::string& line : {kChecking, BandLine(ids[i]), ReadLine(ids[i]), SeekLine(ids[i])})
-                log.Append(line);
-            const std::string newId = std::to_string(ids[i].newId);
-            if (mode == CopyMode::DryRun) {
-                log.Append("Dry run: would write " + std::to_string(CopyLength(ids[i])) +
-                           " bytes of index-data to cID " + newId + "; nothing was written");
-            } else {
-                log.Append("Wrote " + std::to_string(WrittenBy(plan, ids[i])) + " bytes of index-data to cID " + newId);
+    Outcome outcome;
+    {
+        // Signals wait until the batch is on the disk or undone and its log
+        // written, but not for a box, which waits for the user.
+        const SignalHold hold;
+        if (mode == CopyMode::Write) outcome = Write(*file, plan);
+        plan.DropBytes();
+        // The file is settled: from here on nothing may turn into a failure.
+        try {
+            log.Clear();
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                for (const std::string& line : {kChecking, BandLine(ids[i]), ReadLine(ids[i]), SeekLine(ids[i])})
+                    log.Append(line);
+                const std::string newId = std::to_string(ids[i].newId);
+                if (mode == CopyMode::DryRun) {
+                    log.Append("Dry run: would write " + std::to_string(CopyLength(ids[i])) +
+                               " bytes of index-data to cID " + newId + "; nothing was written");
+                } else {
+                    log.Append("Wrote " + std::to_string(WrittenBy(plan, ids[i])) + " bytes of index-data to cID " +
+                               newId);
+                }
             }
+            WarnOfClose(outcome, log);
+        } catch (const std::bad_alloc&) {
+            outcome.logCut = true;
         }
-        ReportWrite(outcome, log, sink);
-    } catch (const std::bad_alloc&) {
-        outcome.logCut = true;
     }
+    ReportFailure(outcome, sink);
     return outcome;
 }
 
@@ -355,24 +360,27 @@ Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId
         return Refusal(std::nullopt);
     }
 
-    const SignalHold hold;
-    const bool writing = mode == CopyMode::Write && !plan.Changes().empty();
-    Outcome outcome = writing ? Write(*file, plan) : Outcome{};
-    try {
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const std::string id = "cID " + std::to_string(ids[i]);
-            if (wasFree[i]) {
-                log.Append(id + " is already free");
-            } else if (mode == CopyMode::DryRun) {
-                log.Append("Dry run: would clear " + id + "; nothing was written");
-            } else if (outcome.state == Outcome::State::Done) {
-                log.Append("Cleared " + id);
+    Outcome outcome;
+    {
+        const SignalHold hold;
+        if (mode == CopyMode::Write && !plan.Changes().empty()) outcome = Write(*file, plan);
+        try {
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                const std::string id = "cID " + std::to_string(ids[i]);
+                if (wasFree[i]) {
+                    log.Append(id + " is already free");
+                } else if (mode == CopyMode::DryRun) {
+                    log.Append("Dry run: would clear " + id + "; nothing was written");
+                } else if (outcome.state == Outcome::State::Done) {
+                    log.Append("Cleared " + id);
+                }
             }
+            WarnOfClose(outcome, log);
+        } catch (const std::bad_alloc&) {
+            outcome.logCut = true;
         }
-        ReportWrite(outcome, log, sink);
-    } catch (const std::bad_alloc&) {
-        outcome.logCut = true;
     }
+    ReportFailure(outcome, sink);
     return outcome;
 }
 
