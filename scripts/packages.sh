@@ -23,7 +23,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libcli11-dev fonts-dejavu-ext
 BENCH_PACKAGES=(libxcb1-dev xvfb)
 
 # The Windows build: the cross compiler (the -posix one, whose thread model has
-# std::mutex), GoogleTest's sources, Wine to run what it builds, and what the
-# window's test and the zip check drive it with.
-WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev wine64 wine xvfb xdotool
-                  imagemagick unzip)
+# std::mutex), GoogleTest's sources, what makes the programs' icon from the
+# SVG, Wine to run what it builds with Wine's own fonts (the fonts Windows
+# draws its forms with), and what the window's test and the zip check drive
+# it with.
+WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev librsvg2-bin icoutils wine64
+                  wine fonts-wine xvfb xdotool imagemagick unzip)
