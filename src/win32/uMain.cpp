@@ -262,7 +262,13 @@ LRESULT CALLBACK TfrmMain::WindowProc(HWND window, UINT message, WPARAM wParam, 
 LRESULT TfrmMain::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (HIWORD(wParam) == BN_CLICKED && lParam != 0) Command(reinterpret_cast<HWND>(lParam));
+            if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+                Command(reinterpret_cast<HWND>(lParam));
+            } else if (LOWORD(wParam) == IDOK) {
+                // Enter, as the dialog manager sends it: on a focused button
+                // it presses that button, as in any Windows dialog.
+                Command(::GetFocus());
+            }
             return 0;
         case WM_NEXTDLGCTL:
             // Sent by the multi-line log on Tab, as it would be in a dialog.

@@ -184,18 +184,37 @@ TEST_F(Win32WindowTest, TabIntoTheLogKeepsItsLines) {
     EXPECT_EQ(end, 2u);
 }
 
-// Alt+P copies and the focus stays where it was, in every field.
+// Alt+P copies and the focus stays where it was, in every field. Windows'
+// own keys stay: Enter on the focused Process, and the bare P while the focus
+// is on a button, press it as well.
 TEST_F(Win32WindowTest, AltPCopiesAndLeavesTheFocusWhereItWas) {
-    for (HWND focused : {form.Filename, form.eCreatureID1, form.eCreatureID2, form.Output, form.btnBrowse}) {
-        SCOPED_TRACE(::GetDlgCtrlID(focused));
+    struct Press {
+        HWND focused;
+        UINT message;
+        WPARAM key;
+        HWND focusAfter;
+    };
+    const Press presses[] = {
+        {form.Filename, WM_SYSCHAR, 'p', form.Filename},
+        {form.eCreatureID1, WM_SYSCHAR, 'p', form.eCreatureID1},
+        {form.eCreatureID2, WM_SYSCHAR, 'P', form.eCreatureID2},
+        {form.Output, WM_SYSCHAR, 'p', form.Output},
+        {form.btnBrowse, WM_SYSCHAR, 'p', form.btnBrowse},
+        {form.btnProcess, WM_KEYDOWN, VK_RETURN, form.btnProcess},
+        {form.btnBrowse, WM_CHAR, 'p', form.btnProcess},
+    };
+    for (const auto& [focused, message, key, focusAfter] : presses) {
+        SCOPED_TRACE(std::to_string(::GetDlgCtrlID(focused)) + ", message " + std::to_string(message) + ", key " +
+                     std::to_string(key));
         TempDir dir;
         const StandardIndex index(Utf8(dir / "anim.idx"));
+        ::SetWindowTextW(form.Output, L"");
         ::SetWindowTextW(form.Filename, animidx::Widen(index.path).value().c_str());
         ::SetWindowTextW(form.eCreatureID1, L"c8");
         ::SetWindowTextW(form.eCreatureID2, L"C9");
         ::SetFocus(focused);
-        Key(WM_SYSCHAR, 'p');
-        EXPECT_EQ(::GetFocus(), focused);
+        Key(message, key);
+        EXPECT_EQ(::GetFocus(), focusAfter);
         EXPECT_EQ(LogLines(form.Output), kC8ToC9Lines);
         EXPECT_EQ(ReadFile(index.path), index.CopiedC8ToC9());
     }
