@@ -22,16 +22,20 @@ set_dpi() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
     fail "could not set the DPI to $1"
 }
-trap 'set_dpi 96; cleanup' EXIT
+# The index file lies on a drive G: of its own, so that the screenshots show
+# a path a user would have.
+drive="$WINEPREFIX/dosdevices/g:"
+[ ! -e "$drive" ] || fail "the prefix has a drive G: already"
+trap 'set_dpi 96; rm -f "$drive"; cleanup' EXIT
 
 # At each DPI: the form's size, then the copy by keyboard on the tests'
 # standard index file, in which ID 201 (C9) is free.
 for dpi in 96 144 192; do
-  index="$work/$dpi/my index/anim.idx"
+  index="$work/$dpi/My Games/anim.idx" windows_path='G:\My Games\anim.idx'
   mkdir -p "$(dirname "$index")"
-  wine "$fixture" "$(winepath -w "$index")" "$(winepath -w "$work/$dpi/expected")" </dev/null ||
+  ln -sfn "$work/$dpi" "$drive"
+  wine "$fixture" "$windows_path" "$(winepath -w "$work/$dpi/expected")" </dev/null ||
     fail "could not write the index file"
-  windows_path=$(winepath -w "$index")
 
   set_dpi "$dpi"
   wine "$program" >"$work/program.log" 2>&1 </dev/null &
