@@ -15,9 +15,14 @@ namespace {
 constexpr wchar_t kClassName[] = L"TApplication";
 
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // Closing the taskbar entry closes the forms it owns, once no box is up.
+    // Closing the taskbar entry closes the forms it owns. While a box is up
+    // the close waits for it: the box comes to the front and the close is
+    // dropped, as Windows does for a window a box has disabled.
     if (message == WM_CLOSE) {
-        if (!::IsWindowEnabled(window)) return 0;
+        if (!::IsWindowEnabled(window)) {
+            ::SetForegroundWindow(::GetLastActivePopup(window));
+            return 0;
+        }
         for (HWND owned = ::GetWindow(::GetDesktopWindow(), GW_CHILD); owned; owned = ::GetWindow(owned, GW_HWNDNEXT)) {
             if (::GetWindow(owned, GW_OWNER) == window) ::PostMessageW(owned, WM_CLOSE, 0, 0);
         }
