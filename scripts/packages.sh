@@ -30,7 +30,9 @@ TEST_PACKAGES=(strace)
 BENCH_PACKAGES=(libxcb1-dev xvfb)
 
 # The Windows build: the cross compiler (the -posix one, whose thread model has
-# std::mutex), GoogleTest's sources, Wine to run what it builds, and what the
-# window's test and the zip check drive it with.
-WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64 wine xvfb xdotool
-                  imagemagick unzip)
+# std::mutex), GoogleTest's sources, what makes the programs' icon from the
+# SVG, Wine to run what it builds with Wine's own fonts (the fonts Windows
+# draws its forms with), and what the window's test and the zip check drive
+# it with.
+WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest librsvg2-bin icoutils wine64
+                  wine fonts-wine xvfb xdotool imagemagick unzip)

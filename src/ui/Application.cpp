@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <algorithm>
 
@@ -19,8 +19,15 @@ QString ReportText(const QString& text) {
 }
 
 void ReportUnhandledError(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), ReportText(text), QMessageBox::Ok);
+    ScreenCentredBox box(QMessageBox::Critical, QCoreApplication::applicationName(), ReportText(text), QMessageBox::Ok);
     box.exec();
+}
+
+void ScreenCentredBox::showEvent(QShowEvent* event) {
+    QMessageBox::showEvent(event);  // which gives the box its final size
+    const QRect area = screen()->geometry();
+    const QSize size = frameGeometry().size();
+    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
 }
 
 // argv[argc] is null, so a program started without even its name passes none.

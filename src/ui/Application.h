@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QString>
 
 // The title the program goes by: its file's name cut before the first full
@@ -12,8 +13,20 @@ QString ApplicationTitle(const QString& programPath);
 // ends in punctuation or a blank (any character up to '.').
 QString ReportText(const QString& text);
 
-// A box captioned with the application's title that shows the error's text.
+// A box captioned with the application's title that shows the error's text,
+// in the middle of the screen.
 void ReportUnhandledError(const QString& text);
+
+// A box without a parent that shows itself in the middle of its screen. Qt
+// would place it by a guess at the size of a window frame, some 40 pixels
+// above the middle.
+class ScreenCentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
 
 // What the toolkit is given of the command line. It must outlive the
 // application object, so it is a base constructed before it.

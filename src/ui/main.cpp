@@ -6,7 +6,6 @@ int main(int argc, char** argv) {
     animidx::PrepareProcess();
     Application application(argc, argv);
     TfrmMain window;
-    frmMain = &window;
     window.show();
     return application.exec();
 }

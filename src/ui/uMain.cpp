@@ -5,14 +5,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScopedValueRollback>
+#include <cstdlib>
 #include <exception>
 #include <limits>
+#include <tuple>
 
 #include "Application.h"
 #include "CopyAnimationBlock.h"
 #include "FormLayout.h"
-
-TfrmMain* frmMain = nullptr;
 
 namespace {
 
@@ -38,10 +38,9 @@ public:
         box.exec();
     }
 
-    // No parent, so it opens centred on the screen.
     void NoticeBox(const std::string& text) override {
-        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
-                        QMessageBox::Ok);
+        ScreenCentredBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
+                             QMessageBox::Ok);
         box.exec();
     }
 
@@ -49,50 +48,53 @@ private:
     QWidget& window_;
 };
 
+using animidx::window::Binding;
+using animidx::window::ControlId;
+using animidx::window::kMainForm;
+
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The control's caption as the form's table gives it.
-QString Caption(std::string_view name) { return Text(animidx::window::Control(name).caption); }
+constexpr auto kBindings = animidx::window::MainBindings<TfrmMain>();
 
-// Names the control and puts it where the form's table says.
+void SetCaption(QGroupBox* box, const QString& caption) { box->setTitle(caption); }
+void SetCaption(QAbstractButton* button, const QString& caption) { button->setText(caption); }
+void SetCaption(QLabel* label, const QString& caption) { label->setText(caption); }
+void SetCaption(QWidget*, const QString&) {}  // the edits start empty
+
+// Makes the control of the binding's row in its parent, named, placed,
+// captioned and named for screen readers as the row says. The parent is
+// made first, as it comes first in the table.
 template <typename Widget>
-Widget* Placed(Widget* widget, std::string_view name) {
-    const animidx::window::Bounds at = animidx::window::Control(name).bounds;
-    widget->setObjectName(Text(name));
-    widget->setGeometry(at.left, at.top, at.width, at.height);
-    return widget;
+void Make(TfrmMain& form, const Binding<Widget * TfrmMain::*>& binding) {
+    const animidx::window::ControlSpec& row = animidx::window::Control(binding.id);
+    QWidget* parent = row.parent == kMainForm.name ? &form : form.findChild<QWidget*>(Text(row.parent));
+    auto* widget = new Widget(parent);
+    widget->setObjectName(Text(row.name));
+    widget->setGeometry(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    SetCaption(widget, Text(row.caption));
+    if (!row.accessibleName.empty()) widget->setAccessibleName(Text(row.accessibleName));
+    form.*binding.member = widget;
 }
 
-QPushButton* Button(const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
-// The classic 8-point dialog font where the system has it; otherwise a face
-// narrow enough that every caption fits the fixed layout.
+// The table's font where the system has it; otherwise a face narrow enough
+// that every caption fits the fixed layout.
 QFont WindowFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
-    font.setPixelSize(11);
+    font.setFamilies({Text(kMainForm.fontName), QStringLiteral("DejaVu Sans Condensed")});
+    font.setPixelSize(std::abs(kMainForm.fontHeight));  // the character height, as Windows takes a negative one
     return font;
 }
 
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      Output(Placed(new QPlainTextEdit(this), "Output")),
-      grpFile(Placed(new QGroupBox(Caption("grpFile"), this), "grpFile")),
-      Filename(Placed(new QLineEdit(grpFile), "Filename")),
-      btnBrowse(Placed(Button(Caption("btnBrowse"), grpFile), "btnBrowse")),
-      grpPatch(Placed(new QGroupBox(Caption("grpPatch"), this), "grpPatch")),
-      btnProcess(Placed(Button(Caption("btnProcess"), grpPatch), "btnProcess")),
-      eCreatureID1(Placed(new QLineEdit(grpPatch), "eCreatureID1")),
-      eCreatureID2(Placed(new QLineEdit(grpPatch), "eCreatureID2")),
-      lbl1(Placed(new QLabel(Caption("lbl1"), grpPatch), "lbl1")),
-      lbl2(Placed(new QLabel(Caption("lbl2"), grpPatch), "lbl2")) {
-    using animidx::window::kMainForm;
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    std::apply([this](const auto&... binding) { (Make(*this, binding), ...); }, kBindings);
+    // Each ID field is named by its label, not by the group box around it.
+    for (const animidx::window::ControlSpec& row : animidx::window::kMainControls) {
+        if (!row.names.empty()) findChild<QLabel*>(Text(row.name))->setBuddy(findChild<QWidget*>(Text(row.names)));
+    }
+    for (QPushButton* button : {btnBrowse, btnProcess}) button->setAutoDefault(false);
     setObjectName(Text(kMainForm.name));
     setWindowTitle(Text(kMainForm.caption));
     setWindowIconText(QCoreApplication::applicationName());  // the taskbar entry's text

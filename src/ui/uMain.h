@@ -16,16 +16,17 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
 
     QFileDialog* OpenDialog = nullptr;  // the file dialog while it is open
-    QPlainTextEdit* Output;
-    QGroupBox* grpFile;
-    QLineEdit* Filename;
-    QPushButton* btnBrowse;
-    QGroupBox* grpPatch;
-    QPushButton* btnProcess;
-    QLineEdit* eCreatureID1;
-    QLineEdit* eCreatureID2;
-    QLabel* lbl1;
-    QLabel* lbl2;
+    // Made from the form's table, in its order.
+    QPlainTextEdit* Output = nullptr;
+    QGroupBox* grpFile = nullptr;
+    QLineEdit* Filename = nullptr;
+    QPushButton* btnBrowse = nullptr;
+    QGroupBox* grpPatch = nullptr;
+    QLabel* lbl1 = nullptr;
+    QLabel* lbl2 = nullptr;
+    QPushButton* btnProcess = nullptr;
+    QLineEdit* eCreatureID1 = nullptr;
+    QLineEdit* eCreatureID2 = nullptr;
 
     void btnBrowseClick();
     void btnProcessClick();
@@ -33,5 +34,3 @@ public:
 private:
     QString lastChosen;  // the file last confirmed in the dialog
 };
-
-extern TfrmMain* frmMain;

@@ -1,7 +1,10 @@
 #include "Application.h"
 
+#include <commctrl.h>
+
 #include <vector>
 
+#include "ProgramResources.h"
 #include "WideText.h"
 #include "WindowRules.h"
 
@@ -12,8 +15,14 @@ namespace {
 constexpr wchar_t kClassName[] = L"TApplication";
 
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // Closing the taskbar entry closes the forms it owns.
+    // Closing the taskbar entry closes the forms it owns. While a box is up
+    // the close waits for it: the box comes to the front and the close is
+    // dropped, as Windows does for a window a box has disabled.
     if (message == WM_CLOSE) {
+        if (!::IsWindowEnabled(window)) {
+            ::SetForegroundWindow(::GetLastActivePopup(window));
+            return 0;
+        }
         for (HWND owned = ::GetWindow(::GetDesktopWindow(), GW_CHILD); owned; owned = ::GetWindow(owned, GW_HWNDNEXT)) {
             if (::GetWindow(owned, GW_OWNER) == window) ::PostMessageW(owned, WM_CLOSE, 0, 0);
         }
@@ -62,14 +71,41 @@ private:
     std::vector<HWND> disabled_;
 };
 
-void TitledBox(const std::string& text, UINT icon) {
-    const HWND active = ::GetActiveWindow();
-    {
-        ThreadWindowsDisabled waiting;
-        ::MessageBoxW(application->Handle(), animidx::Widen(text).value_or(L"").c_str(), application->Title().c_str(),
-                      MB_OK | icon);
+wchar_t Upper(wchar_t letter) {
+    ::CharUpperBuffW(&letter, 1);
+    return letter;
+}
+
+// The letter after a single '&' in a caption, upper-cased; 0 for none.
+wchar_t MnemonicOf(HWND control) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != L'&') continue;
+        if (text[i + 1] != L'&') return Upper(text[i + 1]);
+        ++i;  // "&&" is a plain '&'
     }
-    if (active) ::SetActiveWindow(active);
+    return 0;
+}
+
+// Alt and a button's underlined letter press the button and leave the focus
+// where it was, as in the Linux window; the dialog manager would move the
+// focus to the button. The bare letter on a focused button is left to the
+// dialog manager, which presses the button as Windows users expect.
+bool PressedByAlt(HWND form, const MSG& message) {
+    if (message.message != WM_SYSCHAR || (message.hwnd != form && !::IsChild(form, message.hwnd))) return false;
+    const wchar_t key = Upper(static_cast<wchar_t>(message.wParam));
+    for (HWND child = ::GetWindow(form, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const auto code = ::SendMessageW(child, WM_GETDLGCODE, 0, 0);
+        if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) || !::IsWindowVisible(child) ||
+            !::IsWindowEnabled(child) || MnemonicOf(child) != key) {
+            continue;
+        }
+        ::SendMessageW(form, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(child), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(child));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -79,12 +115,36 @@ std::wstring TitleOfProgram(const std::wstring& programPath) {
         .value_or(std::wstring());
 }
 
-Application::Application(HINSTANCE instance) : instance_(instance), title_(TitleOfProgram(ProgramPath())) {
-    WNDCLASSW windowClass{};
+void SetProgramIcons(WNDCLASSEXW& windowClass, HINSTANCE instance) {
+    const auto icon = [instance](int width, int height) {
+        return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(ANIMIDX_ICON), IMAGE_ICON,
+                                               ::GetSystemMetrics(width), ::GetSystemMetrics(height), LR_SHARED));
+    };
+    windowClass.hIcon = icon(SM_CXICON, SM_CYICON);
+    windowClass.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
+}
+
+void ShowApplicationBox(const std::string& text, const std::wstring& caption, UINT icon) {
+    const HWND active = ::GetActiveWindow();
+    {
+        ThreadWindowsDisabled waiting;
+        ::MessageBoxW(application->Handle(), animidx::Widen(text).value_or(L"").c_str(), caption.c_str(), MB_OK | icon);
+    }
+    if (active) ::SetActiveWindow(active);
+}
+
+Application::Application(HINSTANCE instance) : title_(TitleOfProgram(ProgramPath())) {
+    // The common controls of version 6, which the manifest names, draw
+    // in the system's visual style.
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = ApplicationProc;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = kClassName;
-    ::RegisterClassW(&windowClass);
+    SetProgramIcons(windowClass, instance);  // the taskbar entry's
+    ::RegisterClassExW(&windowClass);
     // Of no size, in the middle of the screen: seen only as the taskbar entry.
     handle_ = ::CreateWindowExW(0, kClassName, title_.c_str(),
                                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
@@ -101,17 +161,21 @@ Application::~Application() {
 int Application::Run(HWND form) {
     ::ShowWindow(handle_, SW_SHOWNOACTIVATE);
     MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Escape would make the log's multi-line edit close the form: this
-        // form has no cancel button, so the key does nothing here.
-        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && ::IsChild(form, message.hwnd)) continue;
-        if (::IsWindow(form) && ::IsDialogMessageW(form, &message)) continue;
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) Deliver(form, message);
     return static_cast<int>(message.wParam);
 }
 
-void ReportUnhandledError(const std::string& text) { TitledBox(animidx::window::ReportText(text), MB_ICONERROR); }
+void Deliver(HWND form, MSG& message) {
+    // Escape would make the log's multi-line edit close the form: this form
+    // has no cancel button, so the key does nothing here.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && ::IsChild(form, message.hwnd)) return;
+    if (::IsWindow(form) && (PressedByAlt(form, message) || ::IsDialogMessageW(form, &message))) return;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+}
 
-void ShowNotice(const std::string& text) { TitledBox(text, 0); }
+void ReportUnhandledError(const std::string& text) {
+    ShowApplicationBox(animidx::window::ReportText(text), application->Title(), MB_ICONERROR);
+}
+
+void ShowNotice(const std::string& text) { ShowApplicationBox(text, application->Title(), 0); }

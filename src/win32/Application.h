@@ -14,7 +14,6 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    HINSTANCE Instance() const { return instance_; }
     // Owns the forms, so that they have no taskbar entry of their own.
     HWND Handle() const { return handle_; }
     const std::wstring& Title() const { return title_; }
@@ -23,15 +22,27 @@ public:
     int Run(HWND form);
 
 private:
-    HINSTANCE instance_;
     std::wstring title_;
     HWND handle_ = nullptr;
 };
 
 extern Application* application;
 
+// Hands one message of the loop on: the form's keys as the dialog manager
+// and the Alt keys of its buttons take them, everything else to its window.
+void Deliver(HWND form, MSG& message);
+
 // The program's file name cut to its title; see ApplicationTitle.
 std::wstring TitleOfProgram(const std::wstring& programPath);
+
+// Gives a window class the program's icon, at the sizes of a large and a
+// small icon.
+void SetProgramIcons(WNDCLASSEXW& windowClass, HINSTANCE instance);
+
+// Shows `text` in a box owned by the hidden application window, with an OK
+// button and `icon` (an MB_ICON* style or 0). Every window of the program is
+// disabled while it is up, so all of them wait for it.
+void ShowApplicationBox(const std::string& text, const std::wstring& caption, UINT icon);
 
 // A box captioned with the application's title, with the error icon, that
 // shows the text with a full stop added as ReportText says. Every window of

@@ -6,7 +6,6 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     Application app(instance);
     TfrmMain window(instance, app.Handle());
-    frmMain = &window;
     window.Show();
     return app.Run(window.Handle());
 }

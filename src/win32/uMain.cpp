@@ -1,9 +1,12 @@
 #include "uMain.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <tuple>
 #include <vector>
 
 #include "Application.h"
@@ -11,10 +14,9 @@
 #include "FormLayout.h"
 #include "WideText.h"
 
-TfrmMain* frmMain = nullptr;
-
 namespace {
 
+using animidx::window::ControlId;
 using animidx::window::ControlKind;
 using animidx::window::ControlSpec;
 using animidx::window::kMainForm;
@@ -49,24 +51,54 @@ WindowClass ClassOf(ControlKind kind) {
     return {L"STATIC", 0, 0};
 }
 
-// The member that holds each control of the table.
-HWND TfrmMain::*Slot(std::string_view name) {
-    const std::pair<std::string_view, HWND TfrmMain::*> slots[] = {
-        {"Output", &TfrmMain::Output},
-        {"grpFile", &TfrmMain::grpFile},
-        {"Filename", &TfrmMain::Filename},
-        {"btnBrowse", &TfrmMain::btnBrowse},
-        {"grpPatch", &TfrmMain::grpPatch},
-        {"btnProcess", &TfrmMain::btnProcess},
-        {"eCreatureID1", &TfrmMain::eCreatureID1},
-        {"eCreatureID2", &TfrmMain::eCreatureID2},
-        {"lbl1", &TfrmMain::lbl1},
-        {"lbl2", &TfrmMain::lbl2},
-    };
-    for (const auto& [slotName, slot] : slots) {
-        if (slotName == name) return slot;
+using Member = HWND TfrmMain::*;
+constexpr auto kBindings = animidx::window::MainBindings<TfrmMain>();
+
+Member MemberOf(ControlId id) {
+    const auto members = std::apply([](const auto&... binding) { return std::array{binding.member...}; }, kBindings);
+    return members[static_cast<std::size_t>(id)];
+}
+
+// Windows 10 version 1607 and later tell each window its monitor's DPI;
+// before that the system's DPI holds for every window.
+template <typename Function>
+Function* FromUser32(const char* name) {
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name);
+    return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(found));
+}
+
+UINT DpiOf(HWND window) {
+    static const auto perWindow = FromUser32<decltype(::GetDpiForWindow)>("GetDpiForWindow");
+    UINT dpi = 0;
+    if (perWindow) {
+        dpi = perWindow(window);
+    } else {
+        const HDC dc = ::GetDC(window);
+        dpi = static_cast<UINT>(::GetDeviceCaps(dc, LOGPIXELSY));
+        ::ReleaseDC(window, dc);
     }
-    return nullptr;
+    return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;  // 0 without a display
+}
+
+// The window's rectangle around a client area at `dpi`, whose caption and
+// frame are as large as that DPI draws them.
+RECT FrameAround(RECT client, UINT dpi) {
+    static const auto forDpi = FromUser32<decltype(::AdjustWindowRectExForDpi)>("AdjustWindowRectExForDpi");
+    if (forDpi) {
+        forDpi(&client, kStyle, FALSE, kExStyle, dpi);
+    } else {
+        ::AdjustWindowRectEx(&client, kStyle, FALSE, kExStyle);
+    }
+    return client;
+}
+
+int Scaled(int length, UINT dpi) { return ::MulDiv(length, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
+
+// Tab into the log leaves its text unselected, as in the Linux window: the
+// dialog keys select the whole text of a control that says it has a selection.
+LRESULT CALLBACK KeepsItsSelection(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    const LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);
+    return message == WM_GETDLGCODE ? result & ~static_cast<LRESULT>(DLGC_HASSETSEL) : result;
 }
 
 // The lines of the memo are the operation's log.
@@ -85,16 +117,14 @@ private:
     HWND memo_;
 };
 
+// Every box is owned by the application's hidden window and keeps every
+// window of the program waiting.
 class WindowMessageSink : public animidx::MessageSink {
 public:
-    explicit WindowMessageSink(HWND window) : window_(window) {}
     void ErrorBox(const std::string& text, const std::string& caption) override {
-        ::MessageBoxW(window_, Wide(text).c_str(), Wide(caption).c_str(), MB_ICONERROR | MB_OK | MB_APPLMODAL);
+        ShowApplicationBox(text, Wide(caption), MB_ICONERROR);
     }
     void NoticeBox(const std::string& text) override { ShowNotice(text); }
-
-private:
-    HWND window_;
 };
 
 // A label grows to its caption's width, so that a wider face than the one the
@@ -139,23 +169,28 @@ bool TOpenDialog::Execute(HWND owner) {
 }
 
 TfrmMain::TfrmMain(HINSTANCE instance, HWND owner) {
-    WNDCLASSW windowClass{};
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &TfrmMain::WindowProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kClassName;
-    ::RegisterClassW(&windowClass);
+    SetProgramIcons(windowClass, instance);
+    ::RegisterClassExW(&windowClass);
 
-    RECT frame{0, 0, kMainForm.clientWidth, kMainForm.clientHeight};
-    ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+    // Made at the table's size, then laid out again at its monitor's DPI.
+    const RECT frame = FrameAround({0, 0, kMainForm.clientWidth, kMainForm.clientHeight}, USER_DEFAULT_SCREEN_DPI);
     handle_ =
         ::CreateWindowExW(kExStyle, kClassName, Wide(kMainForm.caption).c_str(), kStyle, kMainForm.left, kMainForm.top,
                           frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, instance, this);
-    font_.reset(::CreateFontW(kMainForm.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                              Wide(kMainForm.fontName).c_str()));
     CreateControls(instance);
+    const UINT dpi = DpiOf(handle_);
+    LayOut(dpi);
+    const RECT scaled =
+        FrameAround({0, 0, Scaled(kMainForm.clientWidth, dpi), Scaled(kMainForm.clientHeight, dpi)}, dpi);
+    ::SetWindowPos(handle_, nullptr, Scaled(kMainForm.left, dpi), Scaled(kMainForm.top, dpi),
+                   scaled.right - scaled.left, scaled.bottom - scaled.top, SWP_NOZORDER | SWP_NOACTIVATE);
     lastFocus_ = Output;
 }
 
@@ -163,25 +198,40 @@ TfrmMain::~TfrmMain() {
     if (handle_) ::DestroyWindow(handle_);
 }
 
-// Created in the order Tab visits them, which is the order the dialog
-// manager walks.
+// Created in the reading order, so that each label lies just before the
+// edit it names; the dialog manager's Tab walks the same order, past the
+// labels, which have no tab stop.
 void TfrmMain::CreateControls(HINSTANCE instance) {
     int id = kFirstControlId;
-    for (const ControlSpec* control : animidx::window::TabSequence()) {
+    for (const ControlSpec* control : animidx::window::ReadingOrder()) {
         const WindowClass kind = ClassOf(control->kind);
-        const animidx::window::Bounds at = animidx::window::OnForm(*control);
-        const HWND child =
-            ::CreateWindowExW(kind.exStyle, kind.name, Wide(control->caption).c_str(),
-                              WS_CHILD | WS_VISIBLE | kind.style, at.left, at.top, at.width, at.height, handle_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
-        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        if (control->kind == ControlKind::Label) FitToText(child, font_.get(), Wide(control->caption));
+        const HWND child = ::CreateWindowExW(kind.exStyle, kind.name, Wide(control->caption).c_str(),
+                                             WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, handle_,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
         // No length limit: the largest the system allows.
         if (control->kind == ControlKind::Edit || control->kind == ControlKind::Memo) {
             ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);
         }
-        if (const auto slot = Slot(control->name)) this->*slot = child;
+        if (control->kind == ControlKind::Memo) ::SetWindowSubclass(child, &KeepsItsSelection, 0, 0);
+        this->*MemberOf(control->id) = child;
     }
+}
+
+void TfrmMain::LayOut(UINT dpi) {
+    dpi_ = dpi;
+    decltype(font_) font(::CreateFontW(Scaled(kMainForm.fontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                       DEFAULT_PITCH | FF_DONTCARE, Wide(kMainForm.fontName).c_str()),
+                         &::DeleteObject);
+    for (const ControlSpec& control : animidx::window::kMainControls) {
+        const HWND child = this->*MemberOf(control.id);
+        const animidx::window::Bounds at = animidx::window::OnForm(control);
+        ::SetWindowPos(child, nullptr, Scaled(at.left, dpi), Scaled(at.top, dpi), Scaled(at.width, dpi),
+                       Scaled(at.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+        if (control.kind == ControlKind::Label) FitToText(child, font.get(), Wide(control.caption));
+    }
+    font_ = std::move(font);  // the controls no longer use the old one
 }
 
 void TfrmMain::Show() {
@@ -212,12 +262,27 @@ LRESULT CALLBACK TfrmMain::WindowProc(HWND window, UINT message, WPARAM wParam, 
 LRESULT TfrmMain::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (HIWORD(wParam) == BN_CLICKED && lParam != 0) Command(reinterpret_cast<HWND>(lParam));
+            if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+                Command(reinterpret_cast<HWND>(lParam));
+            } else if (LOWORD(wParam) == IDOK) {
+                // Enter, as the dialog manager sends it: on a focused button
+                // it presses that button, as in any Windows dialog.
+                Command(::GetFocus());
+            }
             return 0;
         case WM_NEXTDLGCTL:
             // Sent by the multi-line log on Tab, as it would be in a dialog.
             FocusNext(LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : nullptr, !LOWORD(lParam) && wParam != 0);
             return 0;
+        case WM_DPICHANGED: {
+            // Moved to another monitor, or its scale changed: the system
+            // suggests where the form goes at the new size.
+            LayOut(LOWORD(wParam));
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            ::SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                           suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 const HWND focus = ::GetFocus();
@@ -258,6 +323,6 @@ void TfrmMain::btnBrowseClick() {
 
 void TfrmMain::btnProcessClick() {
     MemoLog log(Output);
-    WindowMessageSink sink(handle_);
+    WindowMessageSink sink;
     animidx::CopyAnimationBlock(TextOf(Filename), TextOf(eCreatureID1), TextOf(eCreatureID2), log, sink);
 }

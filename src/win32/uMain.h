@@ -1,5 +1,5 @@
 // The tool's one window, in plain Win32. Its controls are real child windows
-// laid out from the shared form table.
+// laid out from the shared form table at the DPI of the form's monitor.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +27,9 @@ public:
 
     void Show();
     HWND Handle() const { return handle_; }
+    // The DPI the form is laid out at.
+    UINT Dpi() const { return dpi_; }
+    HFONT Font() const { return font_.get(); }
 
     TOpenDialog OpenDialog;
     HWND Output = nullptr;
@@ -34,11 +37,11 @@ public:
     HWND Filename = nullptr;
     HWND btnBrowse = nullptr;
     HWND grpPatch = nullptr;
+    HWND lbl1 = nullptr;
+    HWND lbl2 = nullptr;
     HWND btnProcess = nullptr;
     HWND eCreatureID1 = nullptr;
     HWND eCreatureID2 = nullptr;
-    HWND lbl1 = nullptr;
-    HWND lbl2 = nullptr;
 
     void btnBrowseClick();
     void btnProcessClick();
@@ -47,15 +50,16 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls(HINSTANCE instance);
+    // Places every control and sizes the font for `dpi`.
+    void LayOut(UINT dpi);
     void Command(HWND control);
     void FocusNext(HWND target, bool previous);
 
     HWND handle_ = nullptr;
     HWND lastFocus_ = nullptr;  // given the focus back when the form is activated again
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     std::unique_ptr<std::remove_pointer_t<HFONT>, decltype(&::DeleteObject)> font_{nullptr, &::DeleteObject};
 };
-
-extern TfrmMain* frmMain;
 
 // The text of an edit control as UTF-8.
 std::string TextOf(HWND control);

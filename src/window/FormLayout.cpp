@@ -52,4 +52,17 @@ std::vector<const ControlSpec*> TabSequence() {
     return sequence;
 }
 
+std::vector<const ControlSpec*> ReadingOrder() {
+    const std::vector<const ControlSpec*> tabs = TabSequence();
+    std::vector<const ControlSpec*> order;
+    for (const ControlSpec* control : tabs) {
+        if (!control->names.empty()) continue;
+        for (const ControlSpec* label : tabs) {
+            if (label->names == control->name) order.push_back(label);
+        }
+        order.push_back(control);
+    }
+    return order;
+}
+
 }  // namespace animidx::window

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDirIterator>
@@ -181,6 +182,8 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::Tool));  // a tool window may get no taskbar entry
+        QCOMPARE(window->font().families().value(0), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(window->font().pixelSize(), 11);
         QCOMPARE(window->windowIconText(), QStringLiteral("ui_tests"));
         QCOMPARE(window->Output->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(window->Output->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -193,6 +196,23 @@ private slots:
             QVERIFY(!edit->validator());
             QVERIFY(edit->inputMask().isEmpty());
         }
+    }
+
+    // Each field is named by its label, the path's by its group box; the log
+    // by a name of its own.
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Filename") << "File";
+        QTest::newRow("eCreatureID1") << "O. CID";
+        QTest::newRow("eCreatureID2") << "N. CID";
+        QTest::newRow("Output") << "Log";
+    }
+    void accessibleNames() {
+        QFETCH(QString, name);
+        QAccessibleInterface* control =
+            QAccessible::queryAccessibleInterface(window->findChild<QWidget*>(QTest::currentDataTag()));
+        QVERIFY(control);
+        QCOMPARE(control->text(QAccessible::Name), name);
     }
 
     // The fallback fonts must not cut a caption off.
@@ -387,6 +407,8 @@ private slots:
         QTest::newRow("dots and capitals") << "/opt/tools/IdxTool.Main.exe" << "Idxtool";
         QTest::newRow("bare name") << "ANIM" << "Anim";
         QTest::newRow("dot first") << "/x/.hidden" << "";
+        QTest::newRow("non-ASCII letters") << QString::fromUtf8("/opt/\u00c9DITEUR\u00c9.exe") << QString::fromUtf8("\u00c9diteur\u00e9");
+        QTest::newRow("Cyrillic") << QString::fromUtf8("/opt/\u0416\u0423\u041a") << QString::fromUtf8("\u0416\u0443\u043a");
         // clang-format on
     }
     void applicationTitle() {

@@ -3,7 +3,8 @@
 # as a user would: Tab through the fields, type the path, open the file dialog
 # and cancel it, type both IDs, Alt+P. Then checks the index file's bytes and
 # saves a screenshot of the window. Also starts it with its standard streams
-# closed, and under a file-size limit that cuts the copy's write short.
+# closed, and under a file-size limit that cuts the copy's write short; and
+# where a notice box opens.
 # Usage: keyboard_e2e.sh PROGRAM SCREENSHOT WRITE_STANDARD_INDEX
 set -euo pipefail
 program=$1 screenshot=$2 fixture=$3
@@ -121,3 +122,24 @@ kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 [ -n "$(find_window '^Anim\.IDX Information\.\.\.$')" ] || fail "the window is gone"
 stop_program
 echo "PASS: a write cut short by a file-size limit shows an error box and the window stays"
+
+# 4. A notice box (Alt+P with a file but no ID) opens in the middle of the
+# screen, not where Qt's guess at a window frame would put it.
+"$program" 2>"$work/program.log" &
+program_pid=$!
+pids+=("$program_pid")
+window=$(main_window)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Tab
+xdotool type --delay 10 "$index"
+xdotool key alt+p
+box=$(await_window '^animidx$' "no notice box for a missing ID")
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$box")"
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+off_x=$((X + WIDTH / 2 - screen_width / 2)) off_y=$((Y + HEIGHT / 2 - screen_height / 2))
+[ "${off_x#-}" -le 2 ] && [ "${off_y#-}" -le 2 ] ||
+  fail "the notice box's middle is $off_x, $off_y pixels off the screen's"
+stop_program
+echo "PASS: the notice box opens in the middle of the screen"

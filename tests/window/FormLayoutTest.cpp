@@ -68,5 +68,59 @@ TEST(FormLayoutTest, PlacesOnTheFormAddTheGroupBoxesOffsets) {
     EXPECT_THROW(Control("OpenDialog"), std::out_of_range);  // a dialog, not a control of the form
 }
 
+// Screen readers take the window before an edit as its label: each label
+// lies just before the control it names, and Tab, which skips labels, keeps
+// the tab sequence.
+TEST(FormLayoutTest, ReadingOrderPutsEachLabelBeforeTheControlItNames) {
+    std::vector<std::string> reading;
+    for (const ControlSpec* control : ReadingOrder()) reading.emplace_back(control->name);
+    EXPECT_EQ(reading, (std::vector<std::string>{"Output", "grpFile", "Filename", "btnBrowse", "grpPatch", "btnProcess",
+                                                 "lbl1", "eCreatureID1", "lbl2", "eCreatureID2"}));
+    std::vector<const ControlSpec*> focusable;
+    for (const ControlSpec* control : ReadingOrder()) {
+        if (TakesFocus(*control)) focusable.push_back(control);
+    }
+    std::vector<const ControlSpec*> tabbed;
+    for (const ControlSpec* control : TabSequence()) {
+        if (TakesFocus(*control)) tabbed.push_back(control);
+    }
+    EXPECT_EQ(focusable, tabbed);
+    for (const ControlSpec& control : kMainControls) {
+        if (control.names.empty()) continue;
+        SCOPED_TRACE(std::string(control.name));
+        EXPECT_EQ(control.kind, ControlKind::Label);
+        EXPECT_EQ(Control(control.names).kind, ControlKind::Edit);
+    }
+}
+
+// What the windows rely on when they bind their members by id.
+TEST(FormLayoutTest, IdsIndexTheTableAndBindingsCoverEveryControlInOrder) {
+    for (std::size_t i = 0; i < kMainControls.size(); ++i) {
+        EXPECT_EQ(&Control(static_cast<ControlId>(i)), &Control(kMainControls[i].name));
+    }
+    struct Form {
+        int Output, grpFile, Filename, btnBrowse, grpPatch, lbl1, lbl2, btnProcess, eCreatureID1, eCreatureID2;
+    };
+    using Member = int Form::*;
+    static_assert(std::tuple_size_v<decltype(MainBindings<Form>())> == kControlCount);
+    static_assert(std::get<7>(MainBindings<Form>()).member == &Form::btnProcess);
+    // A control left out, or two in the wrong order, is refused.
+    constexpr Binding<Member> output{ControlId::Output, &Form::Output};
+    constexpr Binding<Member> file{ControlId::grpFile, &Form::grpFile};
+    static_assert(!BindsEveryControlInOrder(std::tuple{output, file}));
+    constexpr auto swapped = std::apply(
+        [](auto first, auto second, auto... rest) {
+            return std::tuple{second, first, rest...};
+        },
+        MainBindings<Form>());
+    static_assert(!BindsEveryControlInOrder(swapped));
+    constexpr auto unset = std::apply(
+        [](auto first, auto... rest) {
+            return std::tuple{Binding<Member>{first.id, nullptr}, rest...};
+        },
+        MainBindings<Form>());
+    static_assert(!BindsEveryControlInOrder(unset));
+}
+
 }  // namespace
 }  // namespace animidx::window

@@ -1,0 +1,44 @@
+# The resources of the Windows programs: the icon, made from data/animidx.svg
+# at build time, the version information and the manifest, all with the
+# version of project(VERSION). Each program has one .rc that names itself and
+# includes cmake/ProgramResources.rc.
+include_guard(GLOBAL)
+
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)  # librsvg2-bin
+find_program(ICOTOOL icotool REQUIRED)            # icoutils
+
+set(ANIMIDX_RESOURCE_DIR ${PROJECT_BINARY_DIR}/resources)
+set(ANIMIDX_VERSION_NUMBERS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+set(ANIMIDX_VERSION_DOTTED "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ProgramVersion.h.in ${ANIMIDX_RESOURCE_DIR}/ProgramVersion.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/animidx.manifest.in ${ANIMIDX_RESOURCE_DIR}/animidx.manifest @ONLY)
+
+# The small sizes as bitmaps, 256 pixels as PNG, as Windows stores them.
+set(icon ${ANIMIDX_RESOURCE_DIR}/animidx.ico)
+set(bitmaps)
+foreach(size 16 24 32 48 256)
+  set(png ${ANIMIDX_RESOURCE_DIR}/animidx-${size}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${PROJECT_SOURCE_DIR}/data/animidx.svg
+    DEPENDS ${PROJECT_SOURCE_DIR}/data/animidx.svg VERBATIM)
+  if(size EQUAL 256)
+    set(large ${png})
+  else()
+    list(APPEND bitmaps ${png})
+  endif()
+endforeach()
+add_custom_command(OUTPUT ${icon}
+  COMMAND ${ICOTOOL} --create --output ${icon} ${bitmaps} --raw=${large}
+  DEPENDS ${bitmaps} ${large} VERBATIM)
+add_custom_target(animidx_icon DEPENDS ${icon})
+
+# Adds `rc` to `target`: it is compiled again when the icon or the manifest change.
+function(animidx_add_resources target rc)
+  # Set again: a function runs in the scope of the folder that calls it.
+  set(ANIMIDX_RESOURCE_DIR ${PROJECT_BINARY_DIR}/resources)
+  target_sources(${target} PRIVATE ${rc})
+  target_include_directories(${target} PRIVATE ${ANIMIDX_RESOURCE_DIR} ${PROJECT_SOURCE_DIR}/cmake)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
+    "${ANIMIDX_RESOURCE_DIR}/animidx.ico;${ANIMIDX_RESOURCE_DIR}/animidx.manifest;${ANIMIDX_RESOURCE_DIR}/ProgramVersion.h;${PROJECT_SOURCE_DIR}/cmake/ProgramResources.rc;${PROJECT_SOURCE_DIR}/cmake/ProgramResources.h")
+  add_dependencies(${target} animidx_icon)
+endfunction()

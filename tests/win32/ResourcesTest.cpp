@@ -1,0 +1,139 @@
+// The resources of both programs, read from the built files beside this test:
+// the version information with the project's version, the icon at every size
+// and the manifest's settings.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ProgramResources.h"
+#include "WideText.h"
+
+namespace {
+
+std::wstring Beside(const wchar_t* name) {
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
+}
+
+class Program {
+public:
+    explicit Program(const std::wstring& path)
+        : path_(path), module_(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+    ~Program() {
+        if (module_) ::FreeLibrary(module_);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Loaded() const { return module_ != nullptr; }
+
+    // A resource's bytes; empty when there is none.
+    std::string Resource(LPCSTR type, int id) const {
+        const HRSRC found = ::FindResourceA(module_, MAKEINTRESOURCEA(id), type);
+        if (!found) return {};
+        const auto* data = static_cast<const char*>(::LockResource(::LoadResource(module_, found)));
+        return std::string(data, ::SizeofResource(module_, found));
+    }
+
+    // A string of the version information, or "(none)".
+    std::string Version(const std::wstring& name) const {
+        DWORD ignored = 0;
+        std::vector<char> info(::GetFileVersionInfoSizeW(path_.c_str(), &ignored));
+        if (info.empty() || !::GetFileVersionInfoW(path_.c_str(), 0, static_cast<DWORD>(info.size()), info.data())) {
+            return "(none)";
+        }
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        if (name.empty()) {  // the fixed part's file version as text
+            VS_FIXEDFILEINFO* fixed = nullptr;
+            if (!::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length)) return "(none)";
+            return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                   std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                   std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                   std::to_string(LOWORD(fixed->dwFileVersionLS));
+        }
+        const std::wstring key = L"\\StringFileInfo\\040904B0\\" + name;
+        if (!::VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) || length == 0) {
+            return "(none)";
+        }
+        return animidx::Narrow(std::wstring(value, length - 1));
+    }
+
+private:
+    std::wstring path_;
+    HMODULE module_;
+};
+
+#pragma pack(push, 2)
+struct IconEntry {  // an entry of an icon group resource
+    BYTE width, height, colours, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+};
+#pragma pack(pop)
+
+struct Case {
+    const wchar_t* file;
+    const char* name;
+};
+const Case kPrograms[] = {{L"animidx.exe", "animidx.exe"}, {L"animidx-cli.exe", "animidx-cli.exe"}};
+
+TEST(ResourcesTest, VersionInformationCarriesTheProjectsVersion) {
+    for (const auto& [file, name] : kPrograms) {
+        SCOPED_TRACE(name);
+        const Program program(Beside(file));
+        ASSERT_TRUE(program.Loaded());
+        EXPECT_EQ(program.Version(L""), ANIMIDX_VERSION ".0");
+        EXPECT_EQ(program.Version(L"FileVersion"), ANIMIDX_VERSION);
+        EXPECT_EQ(program.Version(L"ProductVersion"), ANIMIDX_VERSION);
+        EXPECT_EQ(program.Version(L"ProductName"), "animidx");
+        EXPECT_EQ(program.Version(L"OriginalFilename"), name);
+        EXPECT_NE(program.Version(L"FileDescription"), "(none)");
+        EXPECT_NE(program.Version(L"LegalCopyright").find("animidx"), std::string::npos);
+    }
+}
+
+TEST(ResourcesTest, TheIconHasEverySize) {
+    for (const auto& [file, name] : kPrograms) {
+        SCOPED_TRACE(name);
+        const Program program(Beside(file));
+        const std::string group = program.Resource(RT_GROUP_ICON, ANIMIDX_ICON);
+        ASSERT_GE(group.size(), 6u);
+        const auto count = *reinterpret_cast<const WORD*>(group.data() + 4);
+        ASSERT_EQ(group.size(), 6u + count * sizeof(IconEntry));
+        std::set<int> sizes;
+        for (WORD i = 0; i < count; ++i) {
+            const auto* entry = reinterpret_cast<const IconEntry*>(group.data() + 6 + i * sizeof(IconEntry));
+            sizes.insert(entry->width == 0 ? 256 : entry->width);
+            EXPECT_EQ(entry->width, entry->height);
+            EXPECT_FALSE(program.Resource(RT_ICON, entry->id).empty());
+        }
+        EXPECT_EQ(sizes, (std::set<int>{16, 24, 32, 48, 256}));
+    }
+}
+
+TEST(ResourcesTest, TheManifestAsksForDpiAwarenessStylesUtf8AndLongPaths) {
+    const char* const settings[] = {
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2",
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        ">UTF-8</activeCodePage>",
+        ">true</longPathAware>",
+        "version=\"" ANIMIDX_VERSION ".0\"",
+        "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // Windows 10 and 11
+    };
+    for (const auto& [file, name] : kPrograms) {
+        SCOPED_TRACE(name);
+        const std::string manifest = Program(Beside(file)).Resource(RT_MANIFEST, 1);
+        for (const char* setting : settings) EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
+    }
+}
+
+}  // namespace
