@@ -92,7 +92,7 @@ inline std::string Duration(double seconds) {
 // One line per comparison: the median ratio, its goal, the rounds' spread and
 // the median times behind it.
 inline void Report(const std::string& what, const Comparison& c, double goal) {
-    std::printf("%-56s %6.3f  goal <= %.1f %-4s [%.3f-%.3f]  %s vs %s\n", what.c_str(), c.ratio, goal,
+    std::printf("%-56s %6.3f  goal <= %.2f %-4s [%.3f-%.3f]  %s vs %s\n", what.c_str(), c.ratio, goal,
                 c.ratio <= goal ? "met" : "NOT", c.lowRatio, c.highRatio, Duration(c.measuredEach).c_str(),
                 Duration(c.floorEach).c_str());
     std::fflush(stdout);

@@ -3,7 +3,10 @@
 // as a C program does.
 #include <getopt.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <string>
@@ -76,10 +79,12 @@ Subcommands:
 // One subcommand: its words, what it takes and what it says of itself.
 struct Command {
     std::string_view name;
-    std::vector<std::string_view> required;  // the arguments it must have, in order
-    bool more;                               // whether further arguments may follow them
-    bool dryRun;                             // whether it takes --dry-run
-    bool band;                               // whether it takes --band
+    // The arguments it must have, in order; held in the program's image, so
+    // that starting the program allocates nothing.
+    std::array<std::string_view, 3> required;
+    bool more;    // whether further arguments may follow them
+    bool dryRun;  // whether it takes --dry-run
+    bool band;    // whether it takes --band
     const char* help;
 };
 
@@ -158,13 +163,13 @@ struct Arguments {
     std::optional<animidx::AnimationBand> band;
 };
 
-// Writes `text` to standard output; status 1 when it could not.
-int Say(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
+// Writes the texts to standard output; status 1 when it could not.
+int Say(std::initializer_list<const char*> texts) {
+    for (const char* text : texts) std::fputs(text, stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? cli::kDone : cli::kRefused;
 }
 
-int Help(const char* text) { return Say(std::string(text) + kFooter); }
+int Help(const char* text) { return Say({text, kFooter}); }
 
 int Wrong(const std::string& message) {
     std::fputs(("animidx-cli: " + message + "\n").c_str(), stderr);
@@ -205,10 +210,12 @@ std::optional<std::string> Parse(const Command& command, int argc, char** argv, 
     if (!unexpected.empty()) return NotExpected(unexpected);
     arguments.positional.assign(argv + optind, argv + argc);
     const std::size_t given = arguments.positional.size();
-    if (given < command.required.size()) return std::string(command.required[given]) + " is required";
-    if (!command.more && given > command.required.size())
-        return NotExpected({arguments.positional.begin() + static_cast<std::ptrdiff_t>(command.required.size()),
-                            arguments.positional.end()});
+    const auto required = static_cast<std::size_t>(
+        std::count_if(command.required.begin(), command.required.end(), [](std::string_view r) { return !r.empty(); }));
+    if (given < required) return std::string(command.required[given]) + " is required";
+    if (!command.more && given > required)
+        return NotExpected(
+            {arguments.positional.begin() + static_cast<std::ptrdiff_t>(required), arguments.positional.end()});
     return std::nullopt;
 }
 
@@ -230,7 +237,7 @@ int Run(const Command& command, const Arguments& arguments) {
 int Main(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") return Help(kHelp);
-    if (first == "--version") return Say("animidx-cli " ANIMIDX_VERSION "\n");
+    if (first == "--version") return Say({"animidx-cli " ANIMIDX_VERSION "\n"});
     for (const Command& command : kCommands) {
         if (command.name != first) continue;
         Arguments arguments;

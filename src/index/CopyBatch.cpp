@@ -28,11 +28,40 @@ struct Ids {
     AnimationId newId;
 };
 
+// Memory for the bytes of many places, taken in pieces of a megabyte: one
+// allocation for hundreds of blocks, and nothing moves once taken.
+class Arena {
+public:
+    std::span<std::byte> Take(std::size_t size) {
+        if (size > room_) {
+            const std::size_t piece = std::max(size, kPiece);
+            pieces_.push_back(std::make_unique_for_overwrite<std::byte[]>(piece));
+            next_ = pieces_.back().get();
+            room_ = piece;
+        }
+        const std::span<std::byte> taken(next_, size);
+        next_ += size;
+        room_ -= size;
+        return taken;
+    }
+    void Clear() {
+        pieces_.clear();
+        next_ = nullptr;
+        room_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<std::byte[]>> pieces_;
+    std::byte* next_ = nullptr;
+    std::size_t room_ = 0;
+};
+
 // A place in the file that the batch changes: the start of one ID's block.
 struct Place {
-    std::vector<std::byte> bytes;   // what the batch puts there
-    std::vector<std::byte> before;  // what was there; shorter where the file ended
-    std::size_t bodyWritten = 0;    // of the bytes after the marker, how many reached the file
+    std::span<std::byte> bytes;   // what the batch puts there
+    std::span<std::byte> before;  // what was there; shorter where the file ended
+    std::size_t bodyWritten = 0;  // of the bytes after the marker, how many reached the file
     std::size_t markerWritten = 0;
 };
 using Places = std::map<std::int64_t, Place>;
@@ -42,7 +71,9 @@ using Places = std::map<std::int64_t, Place>;
 // changed place is held once, with what it held before.
 class Plan : public FileReader {
 public:
-    explicit Plan(IndexFile& file) : file_(file), size_(file.Size()) {}
+    // `keepBefore`: what each place held is kept, to be put back; a dry run
+    // needs none of it.
+    Plan(IndexFile& file, bool keepBefore) : file_(file), size_(file.Size()), keepBefore_(keepBefore) {}
 
     Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
         Transfer read = file_.ReadAt(offset, buffer);
@@ -58,7 +89,7 @@ public:
         auto place = places_.upper_bound(offset);
         if (place != places_.begin()) --place;
         for (; place != places_.end() && place->first < offset + inside; ++place) {
-            const std::vector<std::byte>& bytes = place->second.bytes;
+            const std::span<const std::byte> bytes = place->second.bytes;
             const std::int64_t from = std::max(offset, place->first);
             const std::int64_t to = std::min(offset + inside, place->first + static_cast<std::int64_t>(bytes.size()));
             if (from < to) {
@@ -75,11 +106,13 @@ public:
     void Put(std::int64_t offset, std::span<const std::byte> bytes) {
         Place& place = places_[offset];
         if (bytes.size() > place.bytes.size()) {
-            place.before.resize(bytes.size());
-            const Transfer read = file_.ReadAt(offset, place.before);
-            if (read.Failed()) throw ReadError(read.error);
-            place.before.resize(read.count);
-            place.bytes.resize(bytes.size());
+            place.bytes = arena_.Take(bytes.size());  // wholly written below
+            if (keepBefore_) {
+                place.before = arena_.Take(bytes.size());
+                const Transfer read = file_.ReadAt(offset, place.before);
+                if (read.Failed()) throw ReadError(read.error);
+                place.before = place.before.first(read.count);
+            }
         }
         std::copy(bytes.begin(), bytes.end(), place.bytes.begin());
         size_ = std::max(size_, offset + static_cast<std::int64_t>(place.bytes.size()));
@@ -88,10 +121,8 @@ public:
     Places& Changes() { return places_; }
     // Once written, only the counts are needed: the memory goes back for the log.
     void DropBytes() {
-        for (auto& [offset, place] : places_) {
-            std::vector<std::byte>().swap(place.bytes);
-            std::vector<std::byte>().swap(place.before);
-        }
+        for (auto& [offset, place] : places_) place.bytes = place.before = {};
+        arena_.Clear();
     }
     const Place& At(std::int64_t offset) const { return places_.at(offset); }
     bool Grows() const { return size_ > file_.Size(); }
@@ -99,7 +130,9 @@ public:
 private:
     IndexFile& file_;
     std::int64_t size_;
+    bool keepBefore_;
     Places places_;
+    Arena arena_;
 };
 
 // Writes the places so that a failure or a crash at any point leaves each
@@ -141,7 +174,7 @@ bool Restore(IndexFile& file, Places& places, bool grew) {
     const auto putBack = [&](std::int64_t offset, const Place& place, std::size_t from, std::size_t reached) {
         const std::size_t to = std::min(from + reached, place.before.size());
         if (to <= from) return;
-        const std::span<const std::byte> before = std::span<const std::byte>(place.before).subspan(from, to - from);
+        const std::span<const std::byte> before = place.before.subspan(from, to - from);
         restored = !file.WriteAt(offset + static_cast<std::int64_t>(from), before).Failed() && restored;
     };
     bool markers = false;
@@ -280,7 +313,7 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
     log.Clear();
     log.Append(kChecking);
     const std::unique_ptr<IndexFile> file = open(path);
-    Plan plan(*file);
+    Plan plan(*file, mode == CopyMode::Write);
     std::vector<std::byte> buffer;
     std::size_t at = 0;
     try {
@@ -339,7 +372,7 @@ Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId
     if (NoFileAt(path, sink)) return Refusal(std::nullopt);
     log.Clear();
     const std::unique_ptr<IndexFile> file = open(path);
-    Plan plan(*file);
+    Plan plan(*file, mode == CopyMode::Write);
     std::vector<bool> wasFree(ids.size());
     std::size_t at = 0;
     try {
