@@ -4,6 +4,7 @@
 // and measures the copy only.
 // ANIMIDX_BENCH_ROUNDS sets the number of rounds.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,10 @@ Work Batch(const std::string& path, AnimationId from, int count, CopyMode mode =
         }
         NullLog log;
         FailingSink sink;
+        // Each batch starts with no memory held, as in the process that runs
+        // it: otherwise a small batch reuses pages a large one must first
+        // have the system fill, some 10 us a page on this virtual machine.
+        ::malloc_trim(0);
         return Timed(iterations, [&] { CopyAnimationBlocks(path, pairs, log, sink, mode); });
     };
 }
