@@ -169,7 +169,7 @@ std::error_code WriteAll(IndexFile& file, Places& places) {
 // copied ID marked in use over a block that is only partly there. What no
 // write reached is left alone: on a full disk or at a size limit, writing
 // there would only fail again. False when any step failed.
-bool Restore(IndexFile& file, Places& places, bool grew) {
+bool Restore(IndexFile& file, const Places& places, bool grew) {
     bool restored = true;
     const auto putBack = [&](std::int64_t offset, const Place& place, std::size_t from, std::size_t reached) {
         const std::size_t to = std::min(from + reached, place.before.size());
@@ -178,12 +178,12 @@ bool Restore(IndexFile& file, Places& places, bool grew) {
         restored = !file.WriteAt(offset + static_cast<std::int64_t>(from), before).Failed() && restored;
     };
     bool markers = false;
-    for (auto& [offset, place] : places) {
+    for (const auto& [offset, place] : places) {
         markers = markers || place.markerWritten > 0;
         putBack(offset, place, 0, place.markerWritten);
     }
     if (markers) restored = !file.Sync() && restored;
-    for (auto& [offset, place] : places) putBack(offset, place, kMarkerSize, place.bodyWritten);
+    for (const auto& [offset, place] : places) putBack(offset, place, kMarkerSize, place.bodyWritten);
     if (grew) restored = !file.Truncate(file.Size()) && restored;
     return !file.Sync() && restored;
 }
