@@ -49,6 +49,10 @@ struct AnimationBlock {
     constexpr std::size_t ByteLength() const { return static_cast<std::size_t>(recordCount) * IndexRecord::kSize; }
     // The first byte after the block.
     constexpr std::int64_t ByteEnd() const { return ByteOffset() + static_cast<std::int64_t>(ByteLength()); }
+    // The first byte after the marker: a file at least this long holds it whole.
+    constexpr std::int64_t MarkerEnd() const {
+        return ByteOffset() + static_cast<std::int64_t>(IndexRecord::kMarkerSize);
+    }
 };
 
 // The IDs of a band, both ends included.

@@ -378,7 +378,7 @@ Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId
     try {
         for (; at < ids.size(); ++at) {
             const AnimationBlock block = BlockOf(ids[at]);
-            if (block.ByteOffset() + static_cast<std::int64_t>(kMarkerSize) > file->Size()) {
+            if (block.MarkerEnd() > file->Size()) {
                 sink.ErrorBox("The Animation ID lies beyond the end of anim.idx!", kError);
                 return Refusal(at);
             }

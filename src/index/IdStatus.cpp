@@ -14,8 +14,7 @@ bool FirstRecordEmpty(FileReader& file, AnimationId id) {
 
 IdStatus StatusOf(IndexFile& file, AnimationId id) {
     const AnimationBlock block = BlockOf(id);
-    if (block.ByteOffset() + static_cast<std::int64_t>(IndexRecord::kMarkerSize) > file.Size())
-        return IdStatus::BeyondEnd;
+    if (block.MarkerEnd() > file.Size()) return IdStatus::BeyondEnd;
     const bool inside = block.ByteEnd() <= file.Size();
     if (FirstRecordEmpty(file, id)) return inside ? IdStatus::Free : IdStatus::FreePartial;
     return inside ? IdStatus::InUse : IdStatus::InUsePartial;
