@@ -97,7 +97,8 @@ int Finish(const Outcome& outcome, const StreamLog& log, const StreamSink& sink,
     if (outcome.state == Outcome::State::Done) return kDone;
     std::string message = kProgram;
     if (outcome.item) message += about(*outcome.item);
-    Put(err, message + WithCause(sink.message, outcome.cause) + "\n");
+    // The box's text already gives the system's cause.
+    Put(err, message + sink.message + "\n");
     return outcome.state == Outcome::State::Unknown ? kStateUnknown : kRefused;
 }
 

@@ -1,6 +1,7 @@
 // The file layer on POSIX systems. The lock is flock(); a lease, taken and
 // dropped at once, also finds programs that hold the file without one.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,12 +57,20 @@ std::optional<Identity> IdentityOf(int dirfd, const char* path, int flags) {
 // taking a lock (a game, an editor) are seen this way. Where no lease can be
 // had at all (not the file's owner, a file system without leases), the lock
 // alone decides.
+//
+// Another program that opens the file while the lease is held breaks it, and
+// the kernel tells the holder so with SIGIO, whose default ends the process:
+// it is ignored meanwhile, and a signal ignored when it is sent is lost.
 bool OpenElsewhere(int fd, bool writing) {
-    if (::fcntl(fd, F_SETLEASE, writing ? F_WRLCK : F_RDLCK) == 0) {
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        return false;
-    }
-    return errno == EAGAIN;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    if (::sigaction(SIGIO, &ignore, &before) != 0) return false;
+    const bool leased = ::fcntl(fd, F_SETLEASE, writing ? F_WRLCK : F_RDLCK) == 0;
+    const int refusal = errno;
+    if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::sigaction(SIGIO, &before, nullptr);
+    return !leased && refusal == EAGAIN;
 }
 
 // Why the open file cannot be used, or nothing. Non-blocking was only for
@@ -92,6 +101,8 @@ IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
     if (HoldsNul(path)) throw FileOpenError(path, std::make_error_code(std::errc::invalid_argument));
     const bool writing = access == Access::ReadWrite;
     const int fd = ::open(path.c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A lease held by another program refuses a non-blocking open.
+    if (fd < 0 && errno == EWOULDBLOCK) throw FileOpenError(path, FileError::InUse);
     if (fd < 0) throw FileOpenError(path, LastError());
     handle_ = fd;
     // The name may have been replaced by something else since it was checked.

@@ -96,9 +96,8 @@ TEST(CommandsTest, AFailedWriteSaysWhyAndWhatBecameOfTheFile) {
         {"a flush that fails, and then the restore's too",
          {.failSyncsFrom = 1},
          kStateUnknown,
-         "animidx-cli: Error: Could not write to anim.idx, nor put back what was there: its state is unknown. "
-         "\"animidx-cli info\" shows it. (" +
-             Eio().message() + ")\n"},
+         "animidx-cli: Error: Could not write to anim.idx (" + Eio().message() +
+             "), nor put back what was there: its state is unknown. \"animidx-cli info\" shows it.\n"},
         {"a close that fails after everything was flushed", {.failClose = true}, kDone, ""},
     };
     for (const auto& c : cases) {

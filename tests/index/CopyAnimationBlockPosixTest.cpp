@@ -92,9 +92,10 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
         CopyAnimationBlock(path, "190", "192", log, sink);
     }
 
-    EXPECT_EQ(log.lines, (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
-                                "Seeking to 424200 for writing", "Wrote 146 bytes of index-data to cID 402"}));
-    EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
+    EXPECT_EQ(log.lines,
+              (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 424200 for writing",
+                     "Wrote 146 bytes of index-data to cID 402", "Undid the write to cID 402"}));
+    EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(std::make_error_code(std::errc::file_too_large))});
     // What was begun is undone, and the file is cut back to its size.
     EXPECT_EQ(ReadFile(path), before);
 }
@@ -130,7 +131,8 @@ TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
 
         EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
         EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));
-        EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
+        EXPECT_EQ(sink.boxes, std::vector<Box>{kReplacedBox});
+        EXPECT_EQ(log.lines.back(), "Undid the write to cID 201");
         EXPECT_EQ(ReadFile(away), file.before);
         EXPECT_EQ(std::filesystem::exists(file.path), c.saveOver);
     }

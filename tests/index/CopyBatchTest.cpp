@@ -160,7 +160,7 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
         RecordingSink sink;
         const Outcome outcome = CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write, FaultyOpener(f));
         EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
-        EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
+        EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(outcome.cause)});
         EXPECT_EQ(ReadFile(path), before);
     }
 
@@ -168,8 +168,7 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
     std::vector<JournalEntry> journal;
     LineLog log;
     RecordingSink sink;
-    CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write,
-                        [&](const std::string& p) { return std::make_unique<JournalFile>(p, journal); });
+    CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write, JournalOpener(journal));
     ASSERT_EQ(ReadFile(path), reference.after);
     for (const Bytes& image : CrashImages(before, journal)) EXPECT_TRUE(freeOrCopied(image));
 }
@@ -187,10 +186,12 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, log, sink, CopyMode::Write,
                         FaultyOpener({.cutWrite = 2, .cutAfter = 300}));
 
-    ASSERT_EQ(log.lines.size(), 10u);
+    ASSERT_EQ(log.lines.size(), 12u);
     EXPECT_EQ(log.lines[4], "Wrote 300 bytes of index-data to cID 201");
-    EXPECT_EQ(log.lines[9], "Wrote 1316 bytes of index-data to cID 1");
-    EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
+    EXPECT_EQ(log.lines[5], "Undid the write to cID 201");
+    EXPECT_EQ(log.lines[10], "Wrote 1316 bytes of index-data to cID 1");
+    EXPECT_EQ(log.lines[11], "Undid the write to cID 1");
+    EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(std::make_error_code(std::errc::no_space_on_device))});
 }
 
 }  // namespace

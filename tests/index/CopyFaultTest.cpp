@@ -38,11 +38,17 @@ Lines WroteLines(std::size_t wrote) {
             "Wrote " + std::to_string(wrote) + " bytes of index-data to cID 1"};
 }
 
+// After a failed write the log says what became of the new ID.
+const std::string kUndone = "Undid the write to cID 1";
+const std::string kUnknown = "Could not undo the write to cID 1: its state is unknown";
+Lines FailedLines(std::size_t wrote, const std::string& after) {
+    Lines lines = WroteLines(wrote);
+    lines.push_back(after);
+    return lines;
+}
+
 using State = Outcome::State;
-const Box kStateUnknownBox = {"error",
-                              "Could not write to anim.idx, nor put back what was there: its state is unknown. "
-                              "\"animidx-cli info\" shows it.",
-                              "Error"};
+const std::error_code kNoSpace = std::make_error_code(std::errc::no_space_on_device);
 
 struct FaultCase {
     std::string name;
@@ -54,33 +60,43 @@ struct FaultCase {
 
 std::vector<FaultCase> FaultCases() {
     Lines closeWarning = WroteLines(kBlock);
-    closeWarning.push_back(
-        "Warning: closing anim.idx failed (Input/output error) after everything had reached the disk");
+    closeWarning.push_back("Warning: closing anim.idx failed (" + Eio().message() +
+                           ") after everything had reached the disk");
+    const Box readFailed = CouldNotReadBox(Eio());
+    const Box writeFailed = CouldNotWriteBox(Eio());
     std::vector<FaultCase> cases = {
         // clang-format off
-        {"the marker cannot be read", {.failRead = 1}, {kChecking}, {kCouldNotReadBox}, State::Refused},
-        {"the old block cannot be read", {.failRead = 2}, {kChecking, kHigh}, {kCouldNotReadBox}, State::Refused},
-        {"what the copy overwrites cannot be read", {.failRead = 3}, {kChecking, kHigh}, {kCouldNotReadBox}, State::Refused},
-        {"the flush after the records fails", {.failSync = 1}, WroteLines(kBlock - kMarker), {kCouldNotWriteBox}, State::Unchanged},
-        {"the flush after the marker fails", {.failSync = 2}, WroteLines(kBlock), {kCouldNotWriteBox}, State::Unchanged},
+        {"the marker cannot be read", {.failRead = 1}, {kChecking}, {readFailed}, State::Refused},
+        {"the old block cannot be read", {.failRead = 2}, {kChecking, kHigh}, {readFailed}, State::Refused},
+        {"what the copy overwrites cannot be read", {.failRead = 3}, {kChecking, kHigh}, {readFailed}, State::Refused},
+        {"the flush after the records fails", {.failSync = 1}, FailedLines(kBlock - kMarker, kUndone), {writeFailed}, State::Unchanged},
+        {"the flush after the marker fails", {.failSync = 2}, FailedLines(kBlock, kUndone), {writeFailed}, State::Unchanged},
         {"the close fails once all is on the disk", {.failClose = true}, closeWarning, {}, State::Done},
-        {"the flush after the marker and the restore's flushes fail", {.failSyncsFrom = 2}, WroteLines(kBlock), {kStateUnknownBox}, State::Unknown},
-        {"the marker's write and the restore's writes fail", {.cutWrite = 2, .cutAfter = 2, .failWritesFrom = 3}, WroteLines(kBlock - 2), {kStateUnknownBox}, State::Unknown},
+        {"the flush after the marker and the restore's flushes fail", {.failSyncsFrom = 2}, FailedLines(kBlock, kUnknown), {StateUnknownBox(Eio())}, State::Unknown},
+        {"the marker's write and the restore's writes fail", {.cutWrite = 2, .cutAfter = 2, .failWritesFrom = 3}, FailedLines(kBlock - 2, kUnknown), {StateUnknownBox(kNoSpace)}, State::Unknown},
+        // A write that answers an error may still have reached the file.
+        {"the records' write lands, then fails", {.landThenFail = 1}, FailedLines(0, kUndone), {writeFailed}, State::Unchanged},
+        {"the marker's write lands, then fails", {.landThenFail = 2}, FailedLines(kBlock - kMarker, kUndone), {writeFailed}, State::Unchanged},
+        {"the marker's write lands and fails, and the restore's flush of the marker fails", {.landThenFail = 2, .failSync = 2}, FailedLines(kBlock - kMarker, kUnknown), {StateUnknownBox(Eio())}, State::Unknown},
+        // Putting back may be refused where the failed write never reached:
+        // what reads as it was is as it was; what does not is unknown.
+        {"the records' write reaches nothing, and the restore's write is refused", {.cutWrite = 1, .cutAfter = 0, .failWritesFrom = 2}, FailedLines(0, kUndone), {CouldNotWriteBox(kNoSpace)}, State::Unchanged},
+        {"the records' write reaches 100 bytes, and the restore's write is refused", {.cutWrite = 1, .cutAfter = 100, .failWritesFrom = 2}, FailedLines(100, kUnknown), {StateUnknownBox(kNoSpace)}, State::Unknown},
         // clang-format on
     };
     // The records after the marker are written first, then the marker.
     for (std::size_t cut = 0; cut < kBlock - kMarker; ++cut) {
         cases.push_back({"the records' write stops after " + std::to_string(cut) + " bytes",
                          {.cutWrite = 1, .cutAfter = cut},
-                         WroteLines(cut),
-                         {kCouldNotWriteBox},
+                         FailedLines(cut, kUndone),
+                         {CouldNotWriteBox(kNoSpace)},
                          State::Unchanged});
     }
     for (std::size_t cut = 0; cut < kMarker; ++cut) {
         cases.push_back({"the marker's write stops after " + std::to_string(cut) + " bytes",
                          {.cutWrite = 2, .cutAfter = cut},
-                         WroteLines(kBlock - kMarker + cut),
-                         {kCouldNotWriteBox},
+                         FailedLines(kBlock - kMarker + cut, kUndone),
+                         {CouldNotWriteBox(kNoSpace)},
                          State::Unchanged});
     }
     return cases;
@@ -178,8 +194,7 @@ TEST(CopyFaultTest, APowerCutAtAnyPointLeavesTheNewIdFreeOrWhollyCopied) {
         LineLog log;
         RecordingSink sink;
 
-        CopyAnimationBlock(path, c.oldId, c.newId, log, sink, CopyMode::Write,
-                           [&](const std::string& p) { return std::make_unique<JournalFile>(p, journal); });
+        CopyAnimationBlock(path, c.oldId, c.newId, log, sink, CopyMode::Write, JournalOpener(journal));
 
         ASSERT_TRUE(sink.boxes.empty());
         ASSERT_EQ(ReadFile(path), c.copied);
@@ -189,6 +204,41 @@ TEST(CopyFaultTest, APowerCutAtAnyPointLeavesTheNewIdFreeOrWhollyCopied) {
             ASSERT_TRUE(MarkerFree(images[i], newId) || images[i] == c.copied) << "disk state " << i;
         }
         ASSERT_EQ(images.back(), c.copied);
+    }
+}
+
+// A power cut while a failed copy is being undone: the markers are put back
+// and flushed before the records, so no image of the disk shows the new ID
+// in use over records that are only partly copied.
+TEST(CopyFaultTest, APowerCutWhileAFailedCopyIsUndoneLeavesTheNewIdFreeOrWhollyCopied) {
+    const Bytes before = SmallIndex();
+    const Bytes copied = Copied(before, 0, 1320, kBlock);
+    const struct {
+        const char* name;
+        Faults faults;
+    } cases[] = {
+        {"the marker's write lands, then fails", {.landThenFail = 2}},
+        {"the flush after the marker fails", {.failSync = 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        WriteFile(path, before);
+        std::vector<JournalEntry> journal;
+        Faults faults = c.faults;
+        faults.journal = &journal;
+        LineLog log;
+        RecordingSink sink;
+
+        ASSERT_EQ(CopyAnimationBlock(path, "0", "1", log, sink, CopyMode::Write, FaultyOpener(faults)).state,
+                  State::Unchanged);
+
+        ASSERT_EQ(ReadFile(path), before);
+        const std::vector<Bytes> images = CrashImages(before, journal);
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            ASSERT_TRUE(MarkerFree(images[i], 1) || images[i] == copied) << "disk state " << i;
+        }
     }
 }
 

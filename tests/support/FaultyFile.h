@@ -14,12 +14,20 @@
 
 namespace animidx::testing {
 
+// What reached the file, in order: a write, or a flush (no bytes).
+struct JournalEntry {
+    std::int64_t offset = 0;
+    Bytes bytes;
+    bool flush = false;
+};
+
 // Which call fails; calls of each kind are counted from 1, 0 is none.
 struct Faults {
     int failRead = 0;  // fails with EIO before moving anything
     int cutWrite = 0;  // stops with ENOSPC after `cutAfter` bytes
     std::size_t cutAfter = 0;
     int failWritesFrom = 0;  // this write and every later one fail with EIO
+    int landThenFail = 0;    // reaches the file whole, then reports EIO, as a network file system may
     int failSync = 0;        // fails with EIO without flushing
     int failSyncsFrom = 0;   // this flush and every later one fail
     bool failTruncate = false;
@@ -27,6 +35,14 @@ struct Faults {
     // Runs just before the file checks that its path still names it, as
     // another program that replaces or removes the file would.
     std::function<void()> beforePathCheck = {};
+    // Runs just before each flush, given its number, as another program
+    // that acts while the disk is busy would.
+    std::function<void(int sync)> beforeSync = {};
+    // Runs just before each write, given its number.
+    std::function<void(int write)> beforeWrite = {};
+    // Where given, every write and flush that reached the file is noted, to
+    // play a crash back at any point.
+    std::vector<JournalEntry>* journal = nullptr;
 };
 
 inline std::error_code Eio() { return {EIO, std::generic_category()}; }
@@ -42,16 +58,24 @@ public:
     }
     Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer) override {
         ++writes_;
+        if (faults_.beforeWrite) faults_.beforeWrite(writes_);
         if (faults_.failWritesFrom && writes_ >= faults_.failWritesFrom) return {0, Eio()};
-        if (writes_ != faults_.cutWrite) return IndexFile::WriteAt(offset, buffer);
-        Transfer moved = IndexFile::WriteAt(offset, buffer.first(std::min(faults_.cutAfter, buffer.size())));
+        if (writes_ == faults_.landThenFail) {
+            Landed(offset, buffer);
+            return {0, Eio()};
+        }
+        if (writes_ != faults_.cutWrite) return Landed(offset, buffer);
+        Transfer moved = Landed(offset, buffer.first(std::min(faults_.cutAfter, buffer.size())));
         moved.error = std::error_code(ENOSPC, std::generic_category());
         return moved;
     }
     std::error_code Sync() override {
         ++syncs_;
+        if (faults_.beforeSync) faults_.beforeSync(syncs_);
         if (syncs_ == faults_.failSync || (faults_.failSyncsFrom && syncs_ >= faults_.failSyncsFrom)) return Eio();
-        return IndexFile::Sync();
+        const std::error_code failed = IndexFile::Sync();
+        if (!failed && faults_.journal) faults_.journal->push_back({0, {}, true});
+        return failed;
     }
     std::error_code Truncate(std::int64_t size) override {
         return faults_.failTruncate ? Eio() : IndexFile::Truncate(size);
@@ -66,6 +90,15 @@ public:
     }
 
 private:
+    // A write that goes through to the file, noted in the journal.
+    Transfer Landed(std::int64_t offset, std::span<const std::byte> buffer) {
+        const Transfer moved = IndexFile::WriteAt(offset, buffer);
+        if (faults_.journal)
+            faults_.journal->push_back(
+                {offset, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(moved.count))});
+        return moved;
+    }
+
     Faults faults_;
     int reads_ = 0, writes_ = 0, syncs_ = 0;
 };
@@ -74,32 +107,8 @@ inline IndexFileOpener FaultyOpener(Faults faults, IndexFile::Access access = In
     return [=](const std::string& path) { return std::make_unique<FaultyFile>(path, faults, access); };
 }
 
-// What reached the file, in order: a write, or a flush (no bytes).
-struct JournalEntry {
-    std::int64_t offset = 0;
-    Bytes bytes;
-    bool flush = false;
-};
-
-// A real file that also notes every write and flush that succeeded.
-class JournalFile : public IndexFile {
-public:
-    JournalFile(const std::string& path, std::vector<JournalEntry>& journal) : IndexFile(path), journal_(journal) {}
-
-    Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer) override {
-        const Transfer moved = IndexFile::WriteAt(offset, buffer);
-        journal_.push_back({offset, Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(moved.count))});
-        return moved;
-    }
-    std::error_code Sync() override {
-        const std::error_code failed = IndexFile::Sync();
-        if (!failed) journal_.push_back({0, {}, true});
-        return failed;
-    }
-
-private:
-    std::vector<JournalEntry>& journal_;
-};
+// A real file that notes every write and flush that reached it.
+inline IndexFileOpener JournalOpener(std::vector<JournalEntry>& journal) { return FaultyOpener({.journal = &journal}); }
 
 inline void Apply(Bytes& image, std::int64_t offset, const Bytes& bytes, std::size_t from, std::size_t to) {
     const auto end = static_cast<std::size_t>(offset) + to;

@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CopyAnimationBlock.h"
@@ -22,8 +23,23 @@ inline const Box kOldInvalidBox = {"notice", "Enter a valid Animation ID", ""};
 inline const Box kNewInvalidBox = {"notice", "Enter a valid new Animation ID", ""};
 inline const Box kInUseBox = {"error", "The new Animation ID is already in use!", "New Animation ID is in use!"};
 inline const Box kOldBeyondEndBox = {"error", "The old Animation ID lies beyond the end of anim.idx!", "Error"};
-inline const Box kCouldNotReadBox = {"error", "Could not read anim.idx!", "Error"};
-inline const Box kCouldNotWriteBox = {"error", "Could not write to anim.idx!", "Error"};
+inline const Box kReplacedBox = {
+    "error", "anim.idx was replaced or removed while it was being written: the file at its path was not changed",
+    "Error"};
+
+// The boxes of a failure give the system's own words for its cause.
+inline Box CouldNotReadBox(std::error_code cause) {
+    return {"error", "Could not read anim.idx! (" + cause.message() + ")", "Error"};
+}
+inline Box CouldNotWriteBox(std::error_code cause) {
+    return {"error", "Could not write to anim.idx! (" + cause.message() + ")", "Error"};
+}
+inline Box StateUnknownBox(std::error_code cause) {
+    return {"error",
+            "Could not write to anim.idx (" + cause.message() +
+                "), nor put back what was there: its state is unknown. \"animidx-cli info\" shows it.",
+            "Error"};
+}
 
 inline std::ostream& operator<<(std::ostream& out, const Box& box) {
     return out << box.kind << " \"" << box.text << "\" \"" << box.caption << "\"";

@@ -1,0 +1,31 @@
+// Writing a planned batch to the file, and undoing it when a write fails.
+// This is the one place that decides the order of the writes and flushes.
+#pragma once
+
+#include <system_error>
+
+#include "AnimationIndex.h"
+#include "BatchPlan.h"
+#include "IndexFile.h"
+
+namespace animidx {
+
+// How a commit ended; each place of the plan says what became of it.
+enum class Committed {
+    Done,     // every change is on the disk, in the file the path names
+    Undone,   // a step failed; everything is back as it was, size included
+    Unknown,  // a step failed, and so did putting something back
+};
+
+struct CommitResult {
+    Committed state = Committed::Done;
+    std::error_code failure;  // the first failure, when there was one
+    std::error_code closed;   // a close that failed once everything was settled
+};
+
+// Writes the plan's places (the README's "The promise and its limits" tells
+// the order and why), checks that the path still names the file, and closes
+// it. On any failure puts back what was there and closes the file.
+CommitResult Commit(IndexFile& file, Plan& plan);
+
+}  // namespace animidx
