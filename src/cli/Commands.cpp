@@ -6,7 +6,6 @@
 
 #include "FreeIds.h"
 #include "IdStatus.h"
-#include "ProcessStart.h"
 
 namespace animidx::cli {
 namespace {
@@ -145,9 +144,6 @@ std::optional<AnimationBand> BandNamed(std::string_view name) {
 
 int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
-    // Held from the start, so that a signal takes effect only once the
-    // file's state is settled and both the log and the message are out.
-    const SignalHold hold;
     // A lost log does not stop the copy: once it has begun, the file's
     // state is what the status must tell.
     const int status = ReportingFileErrors(err, [&] {
@@ -168,7 +164,6 @@ int Clear(const std::string& path, const std::vector<std::string>& ids, bool dry
           const IndexFileOpener& open) {
     const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, err);
     if (!parsed) return kUsage;
-    const SignalHold hold;
     const int status = ReportingFileErrors(err, [&] {
         StreamLog log(out);
         StreamSink sink;

@@ -252,13 +252,14 @@ pid_t TracedCli(pid_t tracer) {
 }
 
 // A signal in the middle of a batch's writes waits until the whole batch is
-// on the disk and its log written: the flushes are slowed by `strace`, and
-// the signal comes with the first write. inotify tells of the write without
-// opening the file, which the copy would take for another program's hold.
+// on the disk, then ends the program before it prints the log: the flushes
+// are slowed by `strace`, and the signal comes with the first write. inotify
+// tells of the write without opening the file, which the copy would take for
+// another program's hold.
 TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
     const std::vector<std::string> batch = {"copy", file, "C8", "C9", "0", "1", "190", "191"};
     const Bytes copied = Copied(Copied(index.CopiedC8ToC9(), 0, 1320, 1320), 420000, 422100, 2100);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
         SCOPED_TRACE(strsignal(signal));
         WriteFile(file, before);
         const int watch = ::inotify_init1(IN_CLOEXEC);
@@ -284,11 +285,7 @@ TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
         ASSERT_TRUE(sent) << seen << "; status " << result.status << ": " << result.err;
         EXPECT_EQ(result.status, 128 + signal);
         EXPECT_EQ(ReadFile(file), copied);
-        for (const char* wrote :
-             {"Wrote 780 bytes of index-data to cID 201\n", "Wrote 1320 bytes of index-data to cID 1\n",
-              "Wrote 2100 bytes of index-data to cID 401\n"}) {
-            EXPECT_NE(result.out.find(wrote), std::string::npos) << result.out;
-        }
+        EXPECT_EQ(result.out, "");
     }
 }
 

@@ -1,13 +1,17 @@
-// The file layer's POSIX cases: links, pipes, file modes, and the file
-// replaced under an open one.
+// The file layer's POSIX cases: links, pipes, file modes, leases, and the
+// file replaced under an open one.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "IndexFile.h"
@@ -98,6 +102,109 @@ TEST(IndexFileTest, NeverWaitsForAPipeOrADevice) {
                 ::testing::ExitedWithCode(0), "^not a regular file\n$");
         }
     }
+}
+
+// Another process that holds a lease on the file, as a program may to learn
+// when anyone else opens it; it ignores the signal that tells it so.
+class LeaseHolder {
+public:
+    LeaseHolder(const std::string& path, int lease) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::signal(SIGIO, SIG_IGN);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, lease) == 0 ? '1' : '0';
+            [[maybe_unused]] const ssize_t said = ::write(ready[1], &held, 1);
+            ::pause();
+            std::_Exit(0);
+        }
+        ::close(ready[1]);
+        char held = '0';
+        held_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && held == '1';
+        ::close(ready[0]);
+    }
+    ~LeaseHolder() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    LeaseHolder(const LeaseHolder&) = delete;
+    LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// A file under another program's lease is refused at once, in words that say
+// why; the open neither waits for the lease to be broken (which takes the
+// kernel most of a minute) nor breaks it.
+TEST(IndexFileTest, AFileUnderAnotherProgramsLeaseIsRefusedAtOnce) {
+    const struct {
+        const char* name;
+        int lease;
+        IndexFile::Access access;
+    } cases[] = {
+        {"a read lease, opened for writing", F_RDLCK, IndexFile::Access::ReadWrite},
+        {"a write lease, opened for writing", F_WRLCK, IndexFile::Access::ReadWrite},
+        {"a write lease, opened for reading", F_WRLCK, IndexFile::Access::ReadOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        WriteFile(path, Pattern(24));
+        const LeaseHolder holder(path, c.lease);
+        ASSERT_TRUE(holder.Held());
+        EXPECT_EXIT(
+            {
+                ::alarm(10);  // an open that waits for the lease ends here
+                try {
+                    IndexFile file(path, c.access);
+                } catch (const FileOpenError& e) {
+                    std::cerr << e.Cause().message() << '\n';
+                    std::_Exit(0);
+                }
+                std::_Exit(1);
+            },
+            ::testing::ExitedWithCode(0), "^the file is open in another program\n$");
+    }
+}
+
+// The open takes a lease of its own for a moment, to learn whether another
+// program has the file open. Another program that opens the file in that
+// moment breaks it, and the kernel says so with a signal that must neither
+// end nor disturb this process.
+TEST(IndexFileTest, AnotherProgramOpeningTheFileDuringTheLeaseTestDoesNoHarm) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, Pattern(24));
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        for (;;) ::close(::open(path.c_str(), O_RDONLY));
+    }
+    ASSERT_GT(reader, 0);
+    EXPECT_EXIT(
+        {
+            int opened = 0;
+            for (int i = 0; i < 3000; ++i) {
+                try {
+                    IndexFile file(path);
+                    ++opened;
+                } catch (const FileOpenError&) {
+                    // the reader had it open just then
+                }
+            }
+            std::cerr << (opened > 0 ? "opened\n" : "never opened\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^opened\n$");
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
 }
 
 // After the writes, the file checks that its path still names it: another

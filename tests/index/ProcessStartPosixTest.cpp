@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "ProcessStart.h"
 
@@ -18,8 +19,16 @@ namespace {
 // Says `text` on standard error, where the death test looks for it.
 void Say(const char* text) { [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, text, std::strlen(text)); }
 
+// Every signal that ends a process unless it is caught: the terminal's, a
+// service manager's, timers, CPU-time limits, a lease broken, the real-time
+// ones.
+std::vector<int> EndingSignals() {
+    return {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,  SIGUSR2,
+            SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMAX};
+}
+
 TEST(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : EndingSignals()) {
         SCOPED_TRACE(signal);
         EXPECT_EXIT(
             {
@@ -42,18 +51,26 @@ TEST(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
     }
 }
 
+// An ignored signal stays ignored while the hold lasts, and is not raised
+// when it ends.
 TEST(SignalHoldTest, AnIgnoredSignalStaysIgnored) {
-    EXPECT_EXIT(
-        {
-            std::signal(SIGHUP, SIG_IGN);
+    for (int signal : EndingSignals()) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
             {
-                const SignalHold hold;
-                ::kill(::getpid(), SIGHUP);
-            }
-            Say("still running\n");
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "^still running\n$");
+                std::signal(signal, SIG_IGN);
+                {
+                    const SignalHold hold;
+                    struct sigaction during {};
+                    ::sigaction(signal, nullptr, &during);
+                    if (during.sa_handler != SIG_IGN) Say("the hold caught an ignored signal\n");
+                    ::kill(::getpid(), signal);
+                }
+                Say("still running\n");
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^still running\n$");
+    }
 }
 
 }  // namespace

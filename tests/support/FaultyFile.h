@@ -38,7 +38,8 @@ struct Faults {
     // Runs just before each flush, given its number, as another program
     // that acts while the disk is busy would.
     std::function<void(int sync)> beforeSync = {};
-    // Runs just before each write, given its number.
+    // Runs just before each read and each write, given its number.
+    std::function<void(int read)> beforeRead = {};
     std::function<void(int write)> beforeWrite = {};
     // Where given, every write and flush that reached the file is noted, to
     // play a crash back at any point.
@@ -53,7 +54,9 @@ public:
     FaultyFile(const std::string& path, Faults faults, Access access) : IndexFile(path, access), faults_(faults) {}
 
     Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override {
-        if (++reads_ == faults_.failRead) return {0, Eio()};
+        ++reads_;
+        if (faults_.beforeRead) faults_.beforeRead(reads_);
+        if (reads_ == faults_.failRead) return {0, Eio()};
         return IndexFile::ReadAt(offset, buffer);
     }
     Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer) override {
