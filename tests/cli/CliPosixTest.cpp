@@ -19,6 +19,7 @@
 #include "CliRun.h"
 #include "FileHolder.h"
 #include "IndexFile.h"
+#include "SmallFileSystem.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
 
@@ -100,40 +101,6 @@ TEST_F(CliTest, AWriteCutShortLeavesTheNewIdFree) {
     EXPECT_EQ(RunCli(dir, {"copy", file, "190", "191"}).status, 0);
     EXPECT_EQ(ReadFile(file), Copied(before, 420000, 422100, 2100));
 }
-
-// A file system of its own size, mounted for the test, so a full disk is
-// one the system really reports. Only root may mount one.
-class SmallFileSystem {
-public:
-    SmallFileSystem(std::filesystem::path at, std::size_t bytes) : path_(std::move(at)) {
-        std::filesystem::create_directory(path_);
-        const std::string options = "size=" + std::to_string(bytes);
-        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        if (!mounted_) refusal_ = std::strerror(errno);
-    }
-    ~SmallFileSystem() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-    bool Mounted() const { return mounted_; }
-    const std::string& Refusal() const { return refusal_; }
-
-    // Writes a file until the file system is full.
-    void Fill(const std::filesystem::path& file) const {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::vector<char> chunk(4096, 'x');
-        while (::write(fd, chunk.data(), chunk.size()) > 0) {
-        }
-        ::close(fd);
-    }
-
-private:
-    std::filesystem::path path_;
-    bool mounted_ = false;
-    std::string refusal_;
-};
 
 // The new ID's block begins on a page of the file and ends on the next one,
 // a hole: on a full disk the write stops at the page's edge.

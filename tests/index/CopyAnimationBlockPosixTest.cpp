@@ -106,15 +106,19 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
 TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
     const struct {
         const char* name;
-        bool saveOver;  // otherwise removed
-    } cases[] = {{"saved over by rename", true}, {"removed", false}};
+        bool saveOver;        // otherwise removed
+        bool duringTheFlush;  // while the markers are flushed, otherwise after
+    } cases[] = {
+        {"saved over by rename", true, false},
+        {"removed", false, false},
+        {"saved over by rename during the last flush", true, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const StandardIndex file(dir / "anim.idx");
         const std::string away = dir / "anim.idx.old";
-        Faults faults;
-        faults.beforePathCheck = [&] {
+        const auto replace = [&] {
             std::filesystem::create_hard_link(file.path, away);  // keeps the copied-to file readable
             if (c.saveOver) {
                 WriteFile(file.path + ".new", file.before);
@@ -123,6 +127,14 @@ TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
                 std::filesystem::remove(file.path);
             }
         };
+        Faults faults;
+        if (c.duringTheFlush) {
+            faults.beforeSync = [&](int sync) {
+                if (sync == 2) replace();
+            };
+        } else {
+            faults.beforePathCheck = replace;
+        }
         LineLog log;
         RecordingSink sink;
 

@@ -16,6 +16,7 @@
 
 #include "IndexFile.h"
 #include "OpenError.h"
+#include "SmallFileSystem.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -240,6 +241,28 @@ TEST(IndexFileTest, KnowsWhenItsPathNamesAnotherFile) {
         c.change(path);
         EXPECT_EQ(file.CheckStillAtPath(), c.replaced ? std::error_code(FileError::Replaced) : std::error_code());
     }
+}
+
+// Two fresh file systems number their first files alike: a path that comes
+// to name the other one names another file, though its inode is the same.
+TEST(IndexFileTest, KnowsAFileOfTheSameNumberOnAnotherDevice) {
+    TempDir dir;
+    const SmallFileSystem first(dir / "first", 1 << 20), second(dir / "second", 1 << 20);
+    if (!first.Mounted() || !second.Mounted()) GTEST_SKIP() << "no file system of its own: " << first.Refusal();
+    for (const char* each : {"first", "second"}) WriteFile(dir / each / "anim.idx", Pattern(24));
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(::stat((dir / "first/anim.idx").c_str(), &a), 0);
+    ASSERT_EQ(::stat((dir / "second/anim.idx").c_str(), &b), 0);
+    if (a.st_ino != b.st_ino) GTEST_SKIP() << "the two file systems numbered their files differently";
+    const std::filesystem::path link = dir / "anim.idx";
+    std::filesystem::create_symlink(dir / "first/anim.idx", link);
+    IndexFile file(link);
+
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(dir / "second/anim.idx", link);
+
+    EXPECT_EQ(file.CheckStillAtPath(), std::error_code(FileError::Replaced));
 }
 
 }  // namespace
