@@ -2,6 +2,7 @@
 // refuses as a whole and writes together.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -192,6 +193,72 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     EXPECT_EQ(log.lines[10], "Wrote 1316 bytes of index-data to cID 1");
     EXPECT_EQ(log.lines[11], "Undid the write to cID 1");
     EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(std::make_error_code(std::errc::no_space_on_device))});
+}
+
+// The reads a batch makes are those of its checks and, when it writes, of
+// what it overwrites: a dry run keeps no copy of what it would overwrite, and
+// a read that fails names the pair it was for.
+TEST(CopyBatchTest, ReadsAndWhichPairTheirFailureConcerns) {
+    const std::vector<CopyPair> pairs = {{"C8", "C9"}, {"0", "1"}, {"190", "191"}};
+    const std::error_code eio = Eio();
+    const struct {
+        const char* name;
+        int failRead;
+        CopyMode mode;
+        Outcome::State state;
+        std::optional<std::size_t> item;
+    } cases[] = {
+        // Each pair of a write reads its new ID's marker, its old block and
+        // what it overwrites; a dry run only the first two.
+        {"the second pair's marker", 4, CopyMode::Write, Outcome::State::Refused, 1},
+        {"the third pair's old block", 8, CopyMode::Write, Outcome::State::Refused, 2},
+        {"the third pair's overwritten block", 9, CopyMode::Write, Outcome::State::Refused, 2},
+        {"the second pair's marker, on a dry run", 3, CopyMode::DryRun, Outcome::State::Refused, 1},
+        {"a read after the last of a dry run's", 7, CopyMode::DryRun, Outcome::State::Done, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        const Bytes before = BatchIndex();
+        WriteFile(path, before);
+        LineLog log;
+        RecordingSink sink;
+
+        const Outcome outcome =
+            CopyAnimationBlocks(path, pairs, log, sink, c.mode, FaultyOpener({.failRead = c.failRead}));
+
+        EXPECT_EQ(outcome.state, c.state);
+        EXPECT_EQ(outcome.item, c.item);
+        if (c.state == Outcome::State::Refused) {
+            EXPECT_EQ(outcome.cause, eio);
+            EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotReadBox(eio)});
+        }
+        EXPECT_EQ(ReadFile(path), before);
+    }
+}
+
+// A log that memory cannot hold once the file is settled never turns a copy
+// that was made into a failure: the outcome says the log was cut.
+TEST(CopyBatchTest, MemoryRunningOutWhileTheLogIsWrittenLeavesTheCopyDone) {
+    class FullLog : public LineLog {
+    public:
+        void Append(const std::string& line) override {
+            if (lines.size() >= 3) throw std::bad_alloc();
+            LineLog::Append(line);
+        }
+    };
+    TempDir dir;
+    const StandardIndex file(dir / "anim.idx");
+    FullLog log;
+    RecordingSink sink;
+
+    const Outcome outcome = CopyAnimationBlock(file.path, "C8", "C9", log, sink);
+
+    EXPECT_EQ(outcome.state, Outcome::State::Done);
+    EXPECT_TRUE(outcome.logCut);
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(ReadFile(file.path), file.CopiedC8ToC9());
 }
 
 }  // namespace

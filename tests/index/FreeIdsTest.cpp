@@ -104,6 +104,31 @@ TEST_F(FreeIdsTest, StatusAndFreeAgreeWithCopy) {
     }
 }
 
+// Only the marker must lie inside the file: a file that ends exactly after
+// it holds it, one that ends a byte earlier does not.
+TEST(IdStatusTest, TheMarkerAtTheEndOfTheFile) {
+    const std::int64_t markerEnd = BlockOf(3).MarkerEnd();
+    const struct {
+        const char* name;
+        std::int64_t size;
+        bool empty;
+        IdStatus status;
+    } cases[] = {
+        {"ends with the empty marker", markerEnd, true, IdStatus::FreePartial},
+        {"ends with a marker in use", markerEnd, false, IdStatus::InUsePartial},
+        {"ends a byte into the empty marker", markerEnd - 1, true, IdStatus::BeyondEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Bytes bytes = Pattern(static_cast<std::size_t>(c.size));
+        if (c.empty) MarkEmpty(bytes, 3);
+        WriteFile(dir / "anim.idx", bytes);
+        IndexFile file(dir / "anim.idx", IndexFile::Access::ReadOnly);
+        EXPECT_EQ(StatusOf(file, 3), c.status);
+    }
+}
+
 // A buffer smaller than one block would never move the scan on.
 TEST_F(FreeIdsTest, ABufferSmallerThanABlockIsRefused) {
     IndexFile file(dir / "anim.idx", IndexFile::Access::ReadOnly);

@@ -1,0 +1,146 @@
+// Clearing IDs, the way back from a copy: only the markers of IDs in use are
+// written, each ID checked first, and a failure undone and told.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CopyBatch.h"
+#include "FaultyFile.h"
+#include "RecordingSink.h"
+#include "StandardIndex.h"
+#include "TempIndex.h"
+
+namespace animidx {
+namespace {
+
+using namespace animidx::testing;
+using State = Outcome::State;
+
+const std::error_code kNoSpace = std::make_error_code(std::errc::no_space_on_device);
+
+Bytes Cleared(Bytes bytes, const std::vector<AnimationId>& ids) {
+    for (AnimationId id : ids) MarkEmpty(bytes, id);
+    return bytes;
+}
+
+TEST(ClearTest, WhatAClearWritesAndSays) {
+    const Bytes standard = StandardIndex::Content();
+    const auto markerEnd = static_cast<std::size_t>(BlockOf(402).MarkerEnd());
+    const Bytes endsWithMarker(standard.begin(), standard.begin() + static_cast<std::ptrdiff_t>(markerEnd));
+    const Bytes endsInMarker(endsWithMarker.begin(), endsWithMarker.end() - 1);
+    const struct {
+        const char* name;
+        Bytes before;
+        std::vector<AnimationId> ids;
+        Faults faults;
+        CopyMode mode;
+        State state;
+        Lines lines;
+        std::vector<Box> boxes;
+        Bytes after;
+    } cases[] = {
+        {"an ID in use and a free one",
+         standard,
+         {200, 201},
+         {},
+         CopyMode::Write,
+         State::Done,
+         {"Cleared cID 200", "cID 201 is already free"},
+         {},
+         Cleared(standard, {200})},
+        {"free IDs are not written at all",
+         standard,
+         {1, 201},
+         {.failWritesFrom = 1},
+         CopyMode::Write,
+         State::Done,
+         {"cID 1 is already free", "cID 201 is already free"},
+         {},
+         standard},
+        {"a dry run",
+         standard,
+         {200},
+         {.failWritesFrom = 1},
+         CopyMode::DryRun,
+         State::Done,
+         {"Dry run: would clear cID 200; nothing was written"},
+         {},
+         standard},
+        {"a marker that ends the file",
+         endsWithMarker,
+         {402},
+         {},
+         CopyMode::Write,
+         State::Done,
+         {"Cleared cID 402"},
+         {},
+         Cleared(endsWithMarker, {402})},
+        {"a marker cut by the end of the file",
+         endsInMarker,
+         {402},
+         {},
+         CopyMode::Write,
+         State::Refused,
+         {},
+         {{"error", "The Animation ID lies beyond the end of anim.idx!", "Error"}},
+         endsInMarker},
+        {"the second marker's write fails",
+         standard,
+         {200, 0},
+         {.cutWrite = 2, .cutAfter = 0},
+         CopyMode::Write,
+         State::Unchanged,
+         {"Undid the write to cID 200", "Undid the write to cID 0"},
+         {CouldNotWriteBox(kNoSpace)},
+         standard},
+        {"the first marker's write fails",
+         standard,
+         {200, 0},
+         {.cutWrite = 1, .cutAfter = 2},
+         CopyMode::Write,
+         State::Unchanged,
+         {"Nothing was written to cID 200", "Undid the write to cID 0"},
+         {CouldNotWriteBox(kNoSpace)},
+         standard},
+        {"a marker's write lands, then fails",
+         standard,
+         {200},
+         {.landThenFail = 1},
+         CopyMode::Write,
+         State::Unchanged,
+         {"Undid the write to cID 200"},
+         {CouldNotWriteBox(Eio())},
+         standard},
+        {"a failed write that cannot be undone",
+         standard,
+         {200},
+         {.cutWrite = 1, .cutAfter = 2, .failWritesFrom = 2},
+         CopyMode::Write,
+         State::Unknown,
+         {"Could not undo the write to cID 200: its state is unknown"},
+         {StateUnknownBox(kNoSpace)},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        WriteFile(path, c.before);
+        LineLog log;
+        RecordingSink sink;
+
+        const Outcome outcome = ClearAnimationIds(path, c.ids, log, sink, c.mode, FaultyOpener(c.faults));
+
+        EXPECT_EQ(outcome.state, c.state);
+        EXPECT_EQ(log.lines, c.lines);
+        EXPECT_EQ(sink.boxes, c.boxes);
+        if (c.state != State::Unknown) {
+            EXPECT_EQ(ReadFile(path), c.after);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace animidx
