@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,96 @@ TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
         ASSERT_TRUE(sent) << seen << "; status " << result.status << ": " << result.err;
         EXPECT_EQ(result.status, 128 + signal);
         EXPECT_EQ(ReadFile(file), copied);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+// A batch whose copies are all from ID 400 onto free human IDs, on a file
+// that is mostly a hole: `count` pairs, whose log fills a pipe many times.
+struct LargeBatch {
+    LargeBatch(const std::string& path, AnimationId count) : last(kFirst + count - 1) {
+        std::vector<Placed> markers;
+        for (AnimationId id = kFirst; id <= last; ++id)
+            markers.push_back({BlockOf(id).ByteOffset(), Bytes(4, std::byte{0xFF})});
+        WriteSparse(path, BlockOf(last).ByteEnd(), markers);
+        args = {"copy", path};
+        for (AnimationId id = kFirst; id <= last; ++id) {
+            args.push_back("190");
+            args.push_back(FormatAnimationId(id));
+        }
+    }
+    static constexpr AnimationId kFirst = 401;
+    AnimationId last;
+    std::vector<std::string> args;
+};
+
+bool Settled(const std::string& path, AnimationId last) {
+    return ReadRange(path, BlockOf(last).ByteOffset(), 4) == Bytes(4, std::byte{0});
+}
+
+// Once the file is settled, a signal ends the program even while its log is
+// stuck in a pipe whose reader does not read.
+TEST_F(CliTest, ASignalEndsTheProgramWhileItsLogIsStuckInAPipe) {
+    const std::string many = dir / "many.idx";
+    const LargeBatch batch(many, 3000);
+    bool stuck = false;
+    int status = 0;
+    const Result result =
+        RunCli(dir, batch.args, {.readerStuck = true, .whileRunning = [&](pid_t cli) {
+                                     for (int tries = 0; tries < 1000 && !Settled(many, batch.last); ++tries)
+                                         ::usleep(10000);
+                                     for (int tries = 0; tries < 1000 && !stuck; ++tries) {
+                                         std::ifstream wchan("/proc/" + std::to_string(cli) + "/wchan");
+                                         std::string waiting;
+                                         stuck = wchan >> waiting && waiting.find("pipe_write") != std::string::npos;
+                                         if (!stuck) ::usleep(10000);
+                                     }
+                                     ::kill(cli, SIGTERM);
+                                     // Whatever happens, the test ends: a program that did not
+                                     // end by the signal is ended here.
+                                     for (int tries = 0; tries < 1000; ++tries) {
+                                         if (::waitpid(cli, &status, WNOHANG) == cli) return;
+                                         ::usleep(10000);
+                                     }
+                                     ::kill(cli, SIGKILL);
+                                 }});
+    EXPECT_TRUE(stuck) << "the log never filled the pipe";
+    EXPECT_TRUE(Settled(many, batch.last));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << ": " << result.err;
+}
+
+// Before the first write a signal takes effect at once: a batch stopped while
+// it is being checked has written nothing. Its reads are slowed by `strace`.
+TEST_F(CliTest, ASignalWhileABatchIsCheckedStopsItBeforeAnyWrite) {
+    const std::vector<std::string> batch = {"copy", file, "C8", "C9", "0", "1", "190", "191"};
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        WriteFile(file, before);
+        bool sent = false;
+        Start slowed{.prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=pread64", "-e",
+                                "inject=pread64:delay_enter=300000"}};
+        slowed.whileRunning = [&](pid_t tracer) {
+            const pid_t cli = TracedCli(tracer);
+            // Into the checks: the file is open, and its first read takes
+            // 300 ms.
+            bool open = false;
+            for (int tries = 0; cli != 0 && tries < 1000 && !open; ++tries) {
+                std::error_code unreadable;
+                for (const auto& fd :
+                     std::filesystem::directory_iterator("/proc/" + std::to_string(cli) + "/fd", unreadable)) {
+                    open = open || std::filesystem::read_symlink(fd.path(), unreadable) == file;
+                }
+                if (!open) ::usleep(10000);
+            }
+            ::usleep(100000);
+            sent = open && ::kill(cli, signal) == 0;
+        };
+
+        const Result result = RunCli(dir, batch, slowed);
+
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(result.status, 128 + signal);
+        EXPECT_EQ(ReadFile(file), before);
         EXPECT_EQ(result.out, "");
     }
 }

@@ -30,6 +30,7 @@ struct Start {
     std::vector<int> closed = {};                  // descriptors closed before it starts
     std::string output = {};                       // a file for standard output
     bool readerGone = false;                       // standard output is a pipe nobody reads
+    bool readerStuck = false;                      // standard output is a pipe whose reader never reads
     std::function<void(pid_t)> whileRunning = {};  // given the started process, before it is waited for
 };
 
@@ -46,8 +47,8 @@ inline Result RunCli(const TempDir& dir, std::vector<std::string> args, const St
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int pipeEnds[2] = {-1, -1};
-    if (start.readerGone && ::pipe(pipeEnds) == 0) {
-        ::close(pipeEnds[0]);
+    if ((start.readerGone || start.readerStuck) && ::pipe2(pipeEnds, O_CLOEXEC) == 0) {
+        if (start.readerGone) ::close(pipeEnds[0]);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
     } else {
@@ -72,11 +73,12 @@ inline Result RunCli(const TempDir& dir, std::vector<std::string> args, const St
         int status = 0;
         if (start.whileRunning) start.whileRunning(pid);
         ::waitpid(pid, &status, 0);
+        if (start.readerStuck) ::close(pipeEnds[0]);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (start.output.empty() && !start.readerGone) result.out = Slurp(out);
+    if (start.output.empty() && !start.readerGone && !start.readerStuck) result.out = Slurp(out);
     result.err = Slurp(err);
     return result;
 }
