@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -10,7 +11,11 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -320,6 +325,35 @@ private slots:
         Fill(file.path, "C8", "C9");
         QTest::mouseClick(window->btnProcess, Qt::LeftButton);
         QCOMPARE(LogLines(*window), kCopiedC8ToC9);
+    }
+
+    // A write that fails is undone; the box gives the system's cause and the
+    // log says what became of the new ID. The failure is a file-size limit
+    // inside C9's block.
+    void aFailedWriteSaysWhyAndWhatBecameOfTheNewId() {
+        IndexFixture file;
+        Fill(file.path, "C8", "C9");
+        BoxCloser boxes;
+        {
+            const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit saved{};
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit limit = saved;
+            limit.rlim_cur = 264780 + 100;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            QTest::mouseClick(window->btnProcess, Qt::LeftButton);
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, ignored);
+        }
+        QCOMPARE(boxes.seen.size(), 1u);
+        QCOMPARE(boxes.seen.front().title, QStringLiteral("Error"));
+        QCOMPARE(boxes.seen.front().text,
+                 QStringLiteral("Could not write to anim.idx! (") + QString::fromStdString(std::strerror(EFBIG)) + ")");
+        QStringList log = kCopiedC8ToC9;
+        log.last() = QStringLiteral("Wrote 96 bytes of index-data to cID 201");
+        log << QStringLiteral("Undid the write to cID 201");
+        QCOMPARE(LogLines(*window), log);
+        QCOMPARE(ReadFile(file.path.toStdString()), file.before);
     }
 
     // No length limit cuts an ID short: any number of leading zeros is taken.
