@@ -130,8 +130,7 @@ TEST(IndexFileWin32Test, AFileAnotherProgramHoldsIsOpenInAnotherProgram) {
 
 // A reader shares the file with readers, and one of them may lock a range.
 TEST(IndexFileWin32Test, AReadOfARangeAnotherProgramLockedIsOpenInAnotherProgram) {
-    // Wine keeps a lock per process and does not check it against reads of the same process.
-    if (UnderWine()) GTEST_SKIP() << "Wine lets a process read a range it locked through another handle";
+    if (UnderWine()) GTEST_SKIP() << "Wine does not check byte-range locks on reads";
     TempDir dir;
     const std::string path = dir / "anim.idx";
     WriteFile(path, Pattern(24));
