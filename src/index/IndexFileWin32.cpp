@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "IndexFile.h"
 #include "WideText.h"
@@ -34,6 +37,33 @@ bool IsDiskFile(HANDLE handle) {
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Which file a handle reaches: its volume and its number on that volume.
+struct Identity {
+    std::uint64_t volume = 0;
+    std::array<unsigned char, 16> index{};
+
+    bool operator==(const Identity&) const = default;
+};
+
+// The 128-bit form where the file system gives it (ReFS needs it), else the
+// 64-bit one. Both handles of a comparison are on the same kind of file
+// system when they reach the same file, so they take the same form.
+std::optional<Identity> IdentityOf(HANDLE handle) {
+    Identity identity;
+    FILE_ID_INFO id{};
+    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        identity.volume = id.VolumeSerialNumber;
+        std::memcpy(identity.index.data(), id.FileId.Identifier, sizeof id.FileId.Identifier);
+        return identity;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+    identity.volume = info.dwVolumeSerialNumber;
+    const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    std::memcpy(identity.index.data(), &index, sizeof index);
+    return identity;
+}
+
 OVERLAPPED At(std::int64_t offset) {
     OVERLAPPED overlapped{};
     overlapped.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
@@ -53,8 +83,11 @@ Transfer TransferAll(std::size_t size, Step step) {
         if (!step(transfer.count, want, moved)) {
             const DWORD error = ::GetLastError();
             // A read that begins at or past the end of the file.
-            if (error != ERROR_HANDLE_EOF)
-                transfer.error = std::error_code(static_cast<int>(error), std::system_category());
+            if (error == ERROR_HANDLE_EOF) break;
+            // A reader shares the file with readers, and one of them may lock a range of it.
+            transfer.error = error == ERROR_LOCK_VIOLATION
+                                 ? std::error_code(FileError::InUse)
+                                 : std::error_code(static_cast<int>(error), std::system_category());
             break;
         }
         if (moved == 0) break;
@@ -63,18 +96,21 @@ Transfer TransferAll(std::size_t size, Step step) {
     return transfer;
 }
 
+// No access asked for: this follows links, and finds a file that another
+// program holds, this program included, which a real open would refuse.
+UniqueHandle OpenToLookAt(const std::wstring& name) {
+    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
 }  // namespace
 
 bool IsExistingFile(const std::filesystem::path& path) {
     const std::wstring& name = path.native();
     if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
-    // No access asked for: this follows links, and finds a file that another
-    // program holds, which the open then refuses.
-    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const UniqueHandle held(handle);
-    return IsDiskFile(handle);
+    const UniqueHandle handle = OpenToLookAt(name);
+    return handle && IsDiskFile(handle.get());
 }
 
 IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
@@ -130,9 +166,18 @@ std::error_code IndexFile::Truncate(std::int64_t size) {
     return LastError();
 }
 
-// The file is open without FILE_SHARE_DELETE, so Windows refuses to rename
-// or remove it while it is held: the path still names it.
-std::error_code IndexFile::CheckStillAtPath() { return {}; }
+// Windows refuses to rename or remove a file held without FILE_SHARE_DELETE,
+// but not every program reaches the file through Windows: a Unix program
+// under Wine, or a network share's server, can still save over it. The
+// handle's identity is read now, as that is the file the writes went to.
+std::error_code IndexFile::CheckStillAtPath() {
+    const std::optional<std::wstring> name = Widen(path_);
+    const UniqueHandle now = name ? OpenToLookAt(*name) : nullptr;
+    if (!now) return FileError::Replaced;
+    const std::optional<Identity> written = IdentityOf(Native(handle_)), named = IdentityOf(now.get());
+    if (written && named && *written == *named) return {};
+    return FileError::Replaced;
+}
 
 std::error_code IndexFile::Close() {
     if (handle_ == -1) return {};

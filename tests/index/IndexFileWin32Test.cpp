@@ -8,16 +8,12 @@
 
 #include "IndexFile.h"
 #include "TempIndex.h"
+#include "UnixShell.h"
 
 namespace animidx {
 namespace {
 
 using namespace animidx::testing;
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
 // A named pipe that exists while the object lives: this system's fifo.
 class NamedPipe {
@@ -32,14 +28,17 @@ private:
     UniqueHandle handle_;
 };
 
-void ExpectOpenError(const std::string& path, IndexFile::Access access = IndexFile::Access::ReadWrite) {
+// The open error's cause, or none when the file opened.
+std::error_code ExpectOpenError(const std::string& path, IndexFile::Access access = IndexFile::Access::ReadWrite) {
     try {
         IndexFile file(path, access);
         ADD_FAILURE() << "opened " << path;
     } catch (const FileOpenError& e) {
         // The text is a C string: a NUL in the path ends it there.
         EXPECT_EQ(std::string(e.what()), std::string(("Cannot open file " + path).c_str()));
+        return e.Cause();
     }
+    return {};
 }
 
 // Another program's plain open of the file, as a game or an editor makes it.
@@ -99,13 +98,50 @@ TEST(IndexFileWin32Test, AHeldFileIsOpenToNoOtherProgram) {
         EXPECT_EQ(OpenByAnotherProgram(path, GENERIC_READ), static_cast<DWORD>(ERROR_SUCCESS));
         EXPECT_EQ(OpenByAnotherProgram(path, GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
-    // And the other way round: a file another program writes is not opened.
+}
+
+// However another program holds the file, the user reads that it is open in
+// another program, whichever access this one asked for.
+TEST(IndexFileWin32Test, AFileAnotherProgramHoldsIsOpenInAnotherProgram) {
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, Pattern(24));
     const std::filesystem::path name = PathFromUtf8(path);
-    const UniqueHandle other(::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_NE(other.get(), INVALID_HANDLE_VALUE);
-    ExpectOpenError(path);
-    ExpectOpenError(path, IndexFile::Access::ReadOnly);
+    const struct {
+        const char* name;
+        DWORD access, sharing;
+        bool readable;  // a reader still opens it
+    } cases[] = {
+        {"written by another program", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"read by a program that shares it with nobody", GENERIC_READ, 0, false},
+        {"read by another program", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UniqueHandle other(
+            ::CreateFileW(name.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(other.get(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(ExpectOpenError(path), std::error_code(FileError::InUse));
+        if (!c.readable) {
+            EXPECT_EQ(ExpectOpenError(path, IndexFile::Access::ReadOnly), std::error_code(FileError::InUse));
+        }
+    }
+}
+
+// A reader shares the file with readers, and one of them may lock a range.
+TEST(IndexFileWin32Test, AReadOfARangeAnotherProgramLockedIsOpenInAnotherProgram) {
+    if (UnderWine()) GTEST_SKIP() << "Wine does not check byte-range locks on reads";
+    TempDir dir;
+    const std::string path = dir / "anim.idx";
+    WriteFile(path, Pattern(24));
+    const std::filesystem::path name = PathFromUtf8(path);
+    IndexFile reader(path, IndexFile::Access::ReadOnly);
+    const UniqueHandle other(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    OVERLAPPED whole{};
+    ASSERT_TRUE(::LockFileEx(other.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 24, 0, &whole));
+    Bytes buffer(24);
+    EXPECT_EQ(reader.ReadAt(0, buffer).error, std::error_code(FileError::InUse));
 }
 
 TEST(IndexFileWin32Test, TransfersCarryTheSystemsErrorAndStopAtTheEndWithoutOne) {
@@ -170,6 +206,37 @@ TEST(IndexFileWin32Test, AFileHeldForACopyCannotBeRenamedOrRemoved) {
     }
     EXPECT_TRUE(::MoveFileExW(name.c_str(), other.c_str(), 0));
     EXPECT_TRUE(::DeleteFileW(other.c_str()));
+}
+
+// What Windows does not stop, a Unix program under Wine does: it saves over
+// the file by rename, or removes it, while it is held. The file then checks
+// that its path still names it.
+TEST(IndexFileWin32Test, KnowsWhenItsPathNamesAnotherFile) {
+    if (!UnderWine()) GTEST_SKIP() << "only a program outside Windows can replace a held file";
+    const struct {
+        const char* name;
+        const char* script;  // $1 is the file's Unix path
+        bool replaced;
+    } cases[] = {
+        {"left alone", "true", false},
+        {"renamed away and back", "mv \"$1\" \"$1.away\" && mv \"$1.away\" \"$1\"", false},
+        {"renamed away", "mv \"$1\" \"$1.away\"", true},
+        {"removed", "rm \"$1\"", true},
+        {"saved over by rename", "cp \"$1\" \"$1.new\" && mv \"$1.new\" \"$1\"", true},
+        {"saved over by a link to another folder's file",
+         "mkdir \"$1.dir\" && cp \"$1\" \"$1.dir/anim.idx\" && ln -sf \"$1.dir/anim.idx\" \"$1\"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        WriteFile(path, Pattern(24));
+        IndexFile file(path);
+        ASSERT_EQ(RunUnixShell(std::string("set -- ") + ShellWord(UnixName(PathFromUtf8(path))) + "; " + c.script,
+                               dir.path()),
+                  0);
+        EXPECT_EQ(file.CheckStillAtPath(), c.replaced ? std::error_code(FileError::Replaced) : std::error_code());
+    }
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ inline std::string Contents(const std::filesystem::path& path) {
 }
 
 // Runs `program` with UTF-8 `args`; its standard output and error go to
-// files in `dir`.
+// files in `dir`. `flags` are CreateProcess's, CREATE_NEW_CONSOLE for one.
 inline ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& dir) {
+                             const std::filesystem::path& dir, DWORD flags = 0) {
     std::wstring line = Quoted(program.native());
     for (const std::string& arg : args) line += L" " + Quoted(Widen(arg).value_or(L""));
     ProgramRun run;
@@ -83,7 +83,7 @@ inline ProgramRun RunProgram(const std::filesystem::path& program, const std::ve
         startup.hStdOutput = out.get();
         startup.hStdError = err.get();
         PROCESS_INFORMATION process{};
-        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
                              &process)) {
             const UniqueHandle child(process.hProcess), thread(process.hThread);
             ::WaitForSingleObject(child.get(), INFINITE);
