@@ -221,8 +221,8 @@ TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
         int status;
         std::string err;
     } cases[] = {
-        {{"copy", fifo, "C8", "C9"}, 1, noFile},
-        {{"clear", fifo, "C9"}, 1, noFile},
+        {{"copy", fifo, "C8", "C9"}, 3, noFile},
+        {{"clear", fifo, "C9"}, 3, noFile},
         {{"info", fifo, "C9"}, 3, notRegular},
         {{"free", fifo}, 3, notRegular},
         {{"info", "/dev/zero", "C9"}, 3, "animidx-cli: Cannot open file /dev/zero (not a regular file)\n"},
@@ -252,7 +252,7 @@ pid_t TracedCli(pid_t tracer) {
 }
 
 // A signal in the middle of a batch's writes waits until the whole batch is
-// on the disk and its log written: the flushes are slowed by `strace`, and
+// on the disk, then ends the program: the flushes are slowed by `strace`, and
 // the signal comes with the first write. inotify tells of the write without
 // opening the file, which the copy would take for another program's hold.
 TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
@@ -284,11 +284,9 @@ TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
         ASSERT_TRUE(sent) << seen << "; status " << result.status << ": " << result.err;
         EXPECT_EQ(result.status, 128 + signal);
         EXPECT_EQ(ReadFile(file), copied);
-        for (const char* wrote :
-             {"Wrote 780 bytes of index-data to cID 201\n", "Wrote 1320 bytes of index-data to cID 1\n",
-              "Wrote 2100 bytes of index-data to cID 401\n"}) {
-            EXPECT_NE(result.out.find(wrote), std::string::npos) << result.out;
-        }
+        // The log is printed once the file is settled, where the signal
+        // already takes effect: it is never printed in part.
+        EXPECT_EQ(result.out, "");
     }
 }
 

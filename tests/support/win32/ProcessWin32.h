@@ -67,9 +67,9 @@ inline std::string Contents(const std::filesystem::path& path) {
 }
 
 // Runs `program` with UTF-8 `args`; its standard output and error go to
-// files in `dir`.
+// files in `dir`, or both to the first when `merged`.
 inline ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& dir) {
+                             const std::filesystem::path& dir, bool merged = false) {
     std::wstring line = Quoted(program.native());
     for (const std::string& arg : args) line += L" " + Quoted(Widen(arg).value_or(L""));
     ProgramRun run;
@@ -81,7 +81,7 @@ inline ProgramRun RunProgram(const std::filesystem::path& program, const std::ve
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
         startup.hStdOutput = out.get();
-        startup.hStdError = err.get();
+        startup.hStdError = merged ? out.get() : err.get();
         PROCESS_INFORMATION process{};
         if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                              &process)) {
