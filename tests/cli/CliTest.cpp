@@ -275,6 +275,18 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
     }
 }
 
+#ifndef _WIN32
+// The README states the same table, row for row.
+TEST(CliReadme, StatesTheStatusTable) {
+    const std::string readme = Slurp(ANIMIDX_SOURCE_DIR "/README.md");
+    std::string table;
+    for (const cli::EndingRow& row : cli::kEndings) {
+        table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
+    }
+    EXPECT_NE(readme.find("|---|---|\n" + table), std::string::npos) << table;
+}
+#endif
+
 TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
     {
         IndexFile writer(file);  // as the window holds it during a copy

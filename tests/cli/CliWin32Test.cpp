@@ -10,6 +10,8 @@
 #include "IndexFile.h"
 #include "ProcessWin32.h"
 #include "TempIndex.h"
+#include "Utf8Path.h"
+#include "WideText.h"
 
 namespace animidx {
 namespace {
@@ -53,6 +55,37 @@ TEST_F(CliWin32Test, OutputLinesEndAsWindowsTextDoes) {
     const ProgramRun copy = Run({"copy", "--dry-run", file, "C8", "C9"});
     EXPECT_EQ(copy.status, 0);
     EXPECT_EQ(copy.out.substr(0, 40), "Checking if new Animation ID is in use\r\n");
+}
+
+// A console shows a path's letters whatever its code page, and is left at
+// the code page it had; a file gets the UTF-8 bytes (the shared tests).
+TEST_F(CliWin32Test, NonAsciiPathsShowOnAConsole) {
+    const bool ownConsole = ::AllocConsole() != FALSE;  // none when the tests run from a pipe
+    const UINT page = ::GetConsoleOutputCP();
+    ASSERT_TRUE(::SetConsoleOutputCP(850));  // a console's usual code page in Western Europe
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const UniqueHandle screen(::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                                          CONSOLE_TEXTMODE_BUFFER, nullptr));
+    ASSERT_NE(screen.get(), INVALID_HANDLE_VALUE);
+    const std::string missing = dir / "\xC3\x84rger \xC3\xB8.idx";  // Ärger ø.idx
+
+    const int status = RunWithHandles(ProgramBeside(L"animidx-cli.exe"), {"info", missing, "C8"}, screen.get(),
+                                      screen.get());
+
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen.get(), &info));
+    std::wstring shown(static_cast<std::size_t>(info.dwSize.X) * 4, L' ');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(screen.get(), shown.data(), static_cast<DWORD>(shown.size()), {0, 0}, &read);
+    const UINT pageAfter = ::GetConsoleOutputCP();
+    ::SetConsoleOutputCP(page);
+    if (ownConsole) ::FreeConsole();
+
+    EXPECT_EQ(status, 3);
+    const std::wstring expected = L"animidx-cli: Cannot open file " + PathFromUtf8(missing).wstring();
+    EXPECT_EQ(shown.substr(0, expected.size()), expected) << Narrow(shown);
+    EXPECT_EQ(pageAfter, 850u);
 }
 
 TEST_F(CliWin32Test, AFileAnotherProgramHoldsIsNotOpened) {
