@@ -1,7 +1,9 @@
 // The command line's POSIX cases: other processes, file modes, size limits,
 // mounts, descriptors, pipes and signals.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -288,6 +290,74 @@ TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
         // already takes effect: it is never printed in part.
         EXPECT_EQ(result.out, "");
     }
+}
+
+// A signal while a batch is checked ends it at once, before anything is
+// written: the reads are slowed by `strace`, and the signal comes after the
+// first, which inotify tells of.
+TEST_F(CliTest, ASignalWhileABatchIsCheckedEndsItAtOnce) {
+    const std::vector<std::string> batch = {"copy", file, "C8", "C9", "0", "1", "190", "191"};
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_ACCESS), 0);
+    bool sent = false;
+    Start slowed{.prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=pread64", "-e",
+                            "inject=pread64:delay_enter=300000"}};
+    slowed.whileRunning = [&](pid_t tracer) {
+        const pid_t cli = TracedCli(tracer);
+        pollfd read{watch, POLLIN, 0};
+        int ready = -1;
+        do {
+            ready = ::poll(&read, 1, 10000);
+        } while (ready < 0 && errno == EINTR);
+        sent = cli != 0 && ready == 1 && ::kill(cli, SIGINT) == 0;
+    };
+
+    const Result result = RunCli(dir, batch, slowed);
+    ::close(watch);
+
+    ASSERT_TRUE(sent) << "status " << result.status << ": " << result.err;
+    EXPECT_EQ(result.status, 128 + SIGINT);
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+// A log that a reader does not take keeps the program waiting to print it;
+// a signal then ends the program, the file being settled already.
+TEST_F(CliTest, ASignalWhileTheLogWaitsForItsReaderEndsTheProgram) {
+    // Free ID C9 copied onto itself, 8,000 times: a log of some 1.7 MB,
+    // more than a pipe holds.
+    std::vector<std::string> batch = {"copy", "--dry-run", file};
+    for (int i = 0; i < 8000; ++i) batch.insert(batch.end(), {"C9", "C9"});
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const int capacity = ::fcntl(ends[0], F_GETPIPE_SZ);
+    bool full = false;
+    bool ended = false;  // by the signal, not by the guard's SIGKILL
+    Start stuck{.outputFd = ends[1]};
+    stuck.whileRunning = [&](pid_t cli) {
+        for (int tries = 0; tries < 1000 && !full; ++tries) {
+            int queued = 0;
+            full = ::ioctl(ends[0], FIONREAD, &queued) == 0 && queued >= capacity;
+            if (!full) ::usleep(10000);
+        }
+        ::kill(cli, SIGTERM);
+        // A guard, not a measure: a program that kept waiting is stopped.
+        for (int tries = 0; tries < 1000 && !ended; ++tries) {
+            siginfo_t info{};
+            ended = ::waitid(P_PID, static_cast<id_t>(cli), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid == cli;
+            if (!ended) ::usleep(10000);
+        }
+        if (!ended) ::kill(cli, SIGKILL);
+    };
+
+    const Result result = RunCli(dir, batch, stuck);
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    ASSERT_TRUE(full) << "the log never filled the pipe; status " << result.status << ": " << result.err;
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(ReadFile(file), before);
 }
 
 // A batch too large for the memory it may have is refused whole, never

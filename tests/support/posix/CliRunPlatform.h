@@ -32,6 +32,7 @@ struct Start {
     bool readerGone = false;                       // standard output is a pipe nobody reads
     std::function<void(pid_t)> whileRunning = {};  // given the started process, before it is waited for
     bool merged = false;                           // standard error goes where standard output goes (2>&1)
+    int outputFd = -1;                             // a descriptor of the caller's for standard output
 };
 
 // Runs animidx-cli with `args`, with SIGPIPE and SIGXFSZ at their defaults
@@ -47,7 +48,9 @@ inline Result RunCli(const TempDir& dir, std::vector<std::string> args, const St
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int pipeEnds[2] = {-1, -1};
-    if (start.readerGone && ::pipe(pipeEnds) == 0) {
+    if (start.outputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, start.outputFd, 1);
+    } else if (start.readerGone && ::pipe(pipeEnds) == 0) {
         ::close(pipeEnds[0]);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
@@ -81,7 +84,7 @@ inline Result RunCli(const TempDir& dir, std::vector<std::string> args, const St
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (start.output.empty() && !start.readerGone) result.out = Slurp(out);
+    if (start.output.empty() && !start.readerGone && start.outputFd < 0) result.out = Slurp(out);
     if (!start.merged) result.err = Slurp(err);
     return result;
 }
