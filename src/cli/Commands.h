@@ -44,7 +44,9 @@ inline constexpr EndingRow kEndings[] = {
     {Ending::Done, 0, "done (with --dry-run: every check passed)"},
     {Ending::Refused, 1, "refused: a check said no (an ID in use, beyond the end of the file, a batch too large)"},
     {Ending::Unreadable, 1, "the file could not be read"},
-    {Ending::Undone, 1, "a write failed, or another program replaced the file meanwhile, and the change was undone: the file is as it was"},
+    {Ending::Undone, 1,
+     "a write failed, or another program replaced the file meanwhile, and the change was undone: the file is as it "
+     "was"},
     {Ending::ResultLost, 1, "info or free could not write their output"},
     {Ending::Usage, 2, "an unknown option or command, an operand missing or too many"},
     {Ending::InvalidId, 2, "an ID text that is not valid"},

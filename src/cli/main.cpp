@@ -27,10 +27,10 @@ enum Option : unsigned { kHelp = 1, kVersion = 2, kDryRun = 4, kBand = 8 };
 
 struct OptionRow {
     Option option;
-    std::string_view name;  // after "--"
-    char letter;            // after "-", or 0
-    std::string_view value; // what it takes, or nothing
-    std::string_view where; // the commands that take it, if not all
+    std::string_view name;   // after "--"
+    char letter;             // after "-", or 0
+    std::string_view value;  // what it takes, or nothing
+    std::string_view where;  // the commands that take it, if not all
     std::string_view help;
 };
 
@@ -51,33 +51,37 @@ struct Operand {
 struct Command {
     std::string_view name;
     std::string_view summary;
-    unsigned options;               // kHelp is every command's
-    std::string_view synopsis;      // its operands
-    std::span<const Operand> needs; // the operands it must have, in order
-    bool more;                      // whether further operands may follow them
+    unsigned options;                // kHelp is every command's
+    std::string_view synopsis;       // its operands
+    std::span<const Operand> needs;  // the operands it must have, in order
+    bool more;                       // whether further operands may follow them
+    bool pairs;                      // whether the IDs come in pairs
 };
 
 constexpr Operand kCopyOperands[] = {
     {"FILE", "the index file"},
     {"OLD", "the ID whose records are copied"},
-    {"NEW", "the free ID that receives them; further OLD NEW pairs make one batch: all are checked before "
-            "anything is written, and written together"},
+    {"NEW",
+     "the free ID that receives them; further OLD NEW pairs make one batch: all are checked before "
+     "anything is written, and written together"},
 };
 constexpr Operand kClearOperands[] = {
     {"FILE", "the index file"},
-    {"ID", "one or more IDs: FF FF FF FF goes over the first four bytes of each one's first record, nothing "
-           "else; an ID already free stays as it is"},
+    {"ID",
+     "one or more IDs: FF FF FF FF goes over the first four bytes of each one's first record, nothing "
+     "else; an ID already free stays as it is"},
 };
 constexpr Operand kInfoOperands[] = {{"FILE", "the index file"}, {"ID", "one or more IDs"}};
 constexpr Operand kFreeOperands[] = {{"FILE", "the index file"}};
 
 constexpr Command kCommands[] = {
     {"copy", "Make NEW use OLD's index records, as the window's Process does.", kHelp | kDryRun,
-     "FILE OLD NEW [OLD NEW]...", kCopyOperands, true},
-    {"clear", "Make each ID free again, as it was before a copy.", kHelp | kDryRun, "FILE ID...", kClearOperands,
-     true},
-    {"info", "Show where each ID's block lies and whether it is free.", kHelp, "FILE ID...", kInfoOperands, true},
-    {"free", "List the free IDs of each band.", kHelp | kBand, "FILE", kFreeOperands, false},
+     "FILE OLD NEW [OLD NEW]...", kCopyOperands, true, true},
+    {"clear", "Make each ID free again, as it was before a copy.", kHelp | kDryRun, "FILE ID...", kClearOperands, true,
+     false},
+    {"info", "Show where each ID's block lies and whether it is free.", kHelp, "FILE ID...", kInfoOperands, true,
+     false},
+    {"free", "List the free IDs of each band.", kHelp | kBand, "FILE", kFreeOperands, false, false},
 };
 
 constexpr std::string_view kSummary = "Points a new animation ID at an existing ID's records in anim.idx.";
@@ -367,8 +371,8 @@ bool CountOperands(const Command& command, std::span<char*> operands) {
         Wrong({"unexpected operand '", operands[command.needs.size()], "'"});
         return false;
     }
-    if (command.name == "copy" && operands.size() % 2 == 0) {
-        Wrong({"copy takes IDs in pairs: OLD NEW [OLD NEW]..."});
+    if (command.pairs && operands.size() % 2 == 0) {  // FILE and the pairs
+        Wrong({command.name, " takes IDs in pairs: OLD NEW [OLD NEW]..."});
         return false;
     }
     return true;
@@ -393,7 +397,7 @@ int RunCommand(const Command& command, std::span<char*> words) {
     switch (ReadWords(command, words, arguments)) {
         case Read::Help: return CommandHelp(command);
         case Read::Wrong: return StatusOf(Ending::Usage);
-        case Read::Version:
+        case Read::Version:  // no command takes --version
         case Read::Go: break;
     }
     if (!CountOperands(command, arguments.operands)) return StatusOf(Ending::Usage);

@@ -343,8 +343,8 @@ TEST_F(CliTest, ASignalWhileTheLogWaitsForItsReaderEndsTheProgram) {
         // A guard, not a measure: a program that kept waiting is stopped.
         for (int tries = 0; tries < 1000 && !ended; ++tries) {
             siginfo_t info{};
-            ended = ::waitid(P_PID, static_cast<id_t>(cli), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                    info.si_pid == cli;
+            ended =
+                ::waitid(P_PID, static_cast<id_t>(cli), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == cli;
             if (!ended) ::usleep(10000);
         }
         if (!ended) ::kill(cli, SIGKILL);

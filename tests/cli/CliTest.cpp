@@ -171,10 +171,14 @@ TEST_F(CliTest, TheLogComesBeforeTheMessage) {
         std::string both;
     } cases[] = {
         {{"copy", "@FILE@", "C8", "CD"}, 1, kChecking + "\n" + kInUse},
-        {{"copy", "@FILE@", "C8", "C9", "C8", "C9"}, 1,
-         kChecking + "\nanimidx-cli: pair 2 (C8 -> C9): New Animation ID is in use!: The new Animation ID is already in use!\n"},
-        {{"copy", "@FILE@", "3E8", "C9"}, 1,
-         kChecking + "\nCreature is a Human or an Accessoire\nanimidx-cli: Error: The old Animation ID lies beyond the end of anim.idx!\n"},
+        {{"copy", "@FILE@", "C8", "C9", "C8", "C9"},
+         1,
+         kChecking + "\nanimidx-cli: pair 2 (C8 -> C9): New Animation ID is in use!: The new Animation ID is already "
+                     "in use!\n"},
+        {{"copy", "@FILE@", "3E8", "C9"},
+         1,
+         kChecking + "\nCreature is a Human or an Accessoire\nanimidx-cli: Error: The old Animation ID lies beyond the "
+                     "end of anim.idx!\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args;
@@ -188,7 +192,8 @@ TEST_F(CliTest, TheLogComesBeforeTheMessage) {
     const IndexFile holder(file);
     const Result held = RunCli(dir, {"copy", file, "C8", "C9"}, {.merged = true});
     EXPECT_EQ(held.status, 3);
-    EXPECT_EQ(held.out, kChecking + "\nanimidx-cli: Cannot open file " + file + " (the file is open in another program)\n");
+    EXPECT_EQ(held.out,
+              kChecking + "\nanimidx-cli: Cannot open file " + file + " (the file is open in another program)\n");
 }
 
 // clear writes FF FF FF FF over each ID's marker and nothing else, checks

@@ -70,8 +70,8 @@ TEST_F(CliWin32Test, NonAsciiPathsShowOnAConsole) {
     ASSERT_NE(screen.get(), INVALID_HANDLE_VALUE);
     const std::string missing = dir / "\xC3\x84rger \xC3\xB8.idx";  // Ärger ø.idx
 
-    const int status = RunWithHandles(ProgramBeside(L"animidx-cli.exe"), {"info", missing, "C8"}, screen.get(),
-                                      screen.get());
+    const int status =
+        RunWithHandles(ProgramBeside(L"animidx-cli.exe"), {"info", missing, "C8"}, screen.get(), screen.get());
 
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen.get(), &info));
