@@ -6,8 +6,8 @@ set -u
 source "$1"
 
 # The function that `complete` registered for animidx-cli.
-spec=$(complete -p animidx-cli) || { echo "no completion registered for animidx-cli"; exit 1; }
-function=$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$spec")
+registered=$(complete -p animidx-cli) || { echo "no completion registered for animidx-cli"; exit 1; }
+function=$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$registered")
 
 cd "$(mktemp -d)" || exit 1
 trap 'rm -rf "$PWD"' EXIT
