@@ -1,7 +1,9 @@
 // The command line's POSIX cases: other processes, file modes, size limits,
 // mounts, descriptors, pipes and signals.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -189,8 +191,8 @@ TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
         int status;
         std::string err;
     } cases[] = {
-        {{"copy", fifo, "C8", "C9"}, 1, noFile},
-        {{"clear", fifo, "C9"}, 1, noFile},
+        {{"copy", fifo, "C8", "C9"}, 3, noFile},
+        {{"clear", fifo, "C9"}, 3, noFile},
         {{"info", fifo, "C9"}, 3, notRegular},
         {{"free", fifo}, 3, notRegular},
         {{"info", "/dev/zero", "C9"}, 3, "animidx-cli: Cannot open file /dev/zero (not a regular file)\n"},
