@@ -108,6 +108,12 @@ Output of free, one line per band, fields separated by tabs:
 A copy or a clear happens completely or leaves the file as it was. Only a
 power cut may leave part of one written; each new ID is then either still
 free or wholly copied.
+
+A signal that ends a program (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, SIGALRM,
+SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, the real-time
+signals) takes effect at once, except while copy or clear writes: then it
+waits until the file is settled and ends the program before the log is
+printed (info tells what became of each ID).
 )";
 
 void Out(std::string_view text) { cli::Write(stdout, text); }
