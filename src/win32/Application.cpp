@@ -39,6 +39,15 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
             // up, gets the activation and with it the focus.
             ::PostMessageW(window, kHandOnActivation, 0, 0);
             break;
+        case WM_SYSCOMMAND:
+            // A restore from the taskbar shows the forms again; the program
+            // comes to the front with the form, or the box that is up.
+            if ((wParam & 0xFFF0) == SC_RESTORE) {
+                ::DefWindowProcW(window, message, wParam, lParam);
+                if (const HWND top = WindowThatWaits()) ::SetForegroundWindow(top);
+                return 0;
+            }
+            break;
         case kHandOnActivation:
             if (!::IsIconic(window) && ::GetFocus() == window) {
                 if (const HWND top = WindowThatWaits()) ::SetActiveWindow(top);
