@@ -122,8 +122,10 @@ for dpi in 96 144 192; do
 
   # Minimised and restored from the taskbar entry, the form is active again
   # with the focus on the field that had it, not on the hidden window. (With
-  # no window manager on this X server, nothing gives the restored form the
-  # X focus back, so the typing after a restore is left to Win32WindowTest.)
+  # no window manager on this X server, nothing activates the hidden window
+  # on a restore posted from another process, nor gives the restored form the
+  # X focus back: Win32WindowTest restores in the program's own thread, where
+  # the hidden window does get the activation, and types after it.)
   probe SC_MINIMIZE
   sleep 0.5
   probe SC_RESTORE
