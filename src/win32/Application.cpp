@@ -25,7 +25,7 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
             // is up the close waits for it: the box comes to the front and
             // the close is dropped, as Windows does for a disabled window.
             if (!::IsWindowEnabled(window)) {
-                if (const HWND box = WindowThatWaits()) ::SetForegroundWindow(box);
+                if (const HWND box = TopWindowTakingInput()) ::SetForegroundWindow(box);
                 return 0;
             }
             for (HWND owned = ::GetWindow(::GetDesktopWindow(), GW_CHILD); owned;
@@ -44,13 +44,13 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
             // comes to the front with the form, or the box that is up.
             if ((wParam & 0xFFF0) == SC_RESTORE) {
                 ::DefWindowProcW(window, message, wParam, lParam);
-                if (const HWND top = WindowThatWaits()) ::SetForegroundWindow(top);
+                if (const HWND top = TopWindowTakingInput()) ::SetForegroundWindow(top);
                 return 0;
             }
             break;
         case kHandOnActivation:
             if (!::IsIconic(window) && ::GetFocus() == window) {
-                if (const HWND top = WindowThatWaits()) ::SetActiveWindow(top);
+                if (const HWND top = TopWindowTakingInput()) ::SetActiveWindow(top);
             }
             return 0;
         default: break;
@@ -136,7 +136,7 @@ bool MovedByArrow(HWND form, const MSG& message) {
 
 }  // namespace
 
-HWND WindowThatWaits() {
+HWND TopWindowTakingInput() {
     // The thread's windows come top first.
     HWND found = nullptr;
     ::EnumThreadWindows(

@@ -44,10 +44,10 @@ extern Application* application;
 // and the Alt keys of its buttons take them, everything else to its window.
 void Deliver(HWND form, MSG& message);
 
-// The window a box or dialog that is up would have the user answer first:
-// the program's topmost visible window that takes input; null when there is
-// none besides the hidden application window.
-HWND WindowThatWaits();
+// The program's topmost visible window that takes input: the box or dialog
+// that is up, else the form; null when there is none besides the hidden
+// application window.
+HWND TopWindowTakingInput();
 
 // Disables every enabled window of this thread while it lives, so that a box
 // or dialog shown meanwhile is modal to every window of the program, the

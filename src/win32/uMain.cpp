@@ -300,7 +300,7 @@ LRESULT TfrmMain::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
             // then) waits for it: the box comes to the front and the close
             // is dropped.
             if (!::IsWindowEnabled(handle_)) {
-                if (const HWND box = WindowThatWaits()) ::SetForegroundWindow(box);
+                if (const HWND box = TopWindowTakingInput()) ::SetForegroundWindow(box);
                 return 0;
             }
             return ::DefWindowProcW(handle_, message, wParam, lParam);
