@@ -73,7 +73,9 @@ public:
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         return system_->get_accState(child, state);
     }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return system_->get_accHelp(child, help); }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+        return system_->get_accHelp(child, help);
+    }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
         return system_->get_accHelpTopic(file, child, topic);
     }
@@ -115,8 +117,7 @@ private:
 
 // Answers the request for the control's accessible object with the named one;
 // the name lives with the subclass and goes with the window.
-LRESULT CALLBACK AnswersWithItsName(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                    DWORD_PTR data) {
+LRESULT CALLBACK AnswersWithItsName(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     const auto* name = reinterpret_cast<const std::wstring*>(data);
     if (message == WM_NCDESTROY) {
         ::RemoveWindowSubclass(window, &AnswersWithItsName, 0);

@@ -1,9 +1,9 @@
 // The Win32 window in this process, on Wine's display: its layout at each
-// DPI, the order screen readers read it in, its keys, and its boxes. Keys are
+// DPI, the order and the names screen readers read it by, its keys, its
+// boxes and dialog, and a restore from the taskbar. Keys are
 // handed to the program's own message loop step, as the system would post
 // them to the focused control.
 #include <windows.h>
-#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "AccessibleOf.h"
 #include "Application.h"
 #include "FormLayout.h"
 #include "StandardIndex.h"
@@ -37,41 +38,6 @@ Bounds PlaceOf(HWND form, HWND control) {
     ::GetWindowRect(control, &at);
     ::MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&at), 2);
     return {at.left, at.top, at.right - at.left, at.bottom - at.top};
-}
-
-// What a screen reader reads as the control's name, through the system's
-// accessibility interface as it asks for it. (__uuidof: oleacc's own
-// IID_IAccessible is a variable of the DLL, which a plain link reaches as
-// code.)
-std::wstring AccessibleNameOf(HWND control) {
-    IAccessible* accessible = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
-                                            reinterpret_cast<void**>(&accessible)))) {
-        return L"(no accessible object)";
-    }
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR name = nullptr;
-    const HRESULT result = accessible->get_accName(self, &name);
-    std::wstring text = result == S_OK && name ? std::wstring(name, ::SysStringLen(name)) : L"(no name)";
-    ::SysFreeString(name);
-    accessible->Release();
-    return text;
-}
-
-long AccessibleRoleOf(HWND control) {
-    IAccessible* accessible = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
-                                            reinterpret_cast<void**>(&accessible)))) {
-        return -1;
-    }
-    VARIANT self{}, role{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    const HRESULT result = accessible->get_accRole(self, &role);
-    accessible->Release();
-    return result == S_OK && role.vt == VT_I4 ? role.lVal : -1;
 }
 
 std::vector<std::string> LogLines(HWND log) {
@@ -199,11 +165,11 @@ TEST_F(Win32WindowTest, ArrowKeysMoveOnlyBetweenControlsThatTakeTheFocus) {
         HWND focusAfter;
     };
     const Press presses[] = {
-        {form.btnBrowse, VK_DOWN, form.btnProcess},  {form.btnBrowse, VK_RIGHT, form.btnProcess},
-        {form.btnBrowse, VK_UP, form.Filename},      {form.btnBrowse, VK_LEFT, form.Filename},
-        {form.btnProcess, VK_DOWN, form.eCreatureID1}, {form.btnProcess, VK_UP, form.btnBrowse},
+        {form.btnBrowse, VK_DOWN, form.btnProcess},      {form.btnBrowse, VK_RIGHT, form.btnProcess},
+        {form.btnBrowse, VK_UP, form.Filename},          {form.btnBrowse, VK_LEFT, form.Filename},
+        {form.btnProcess, VK_DOWN, form.eCreatureID1},   {form.btnProcess, VK_UP, form.btnBrowse},
         {form.eCreatureID1, VK_DOWN, form.eCreatureID1}, {form.eCreatureID2, VK_UP, form.eCreatureID2},
-        {form.Filename, VK_RIGHT, form.Filename},    {form.Output, VK_DOWN, form.Output},
+        {form.Filename, VK_RIGHT, form.Filename},        {form.Output, VK_DOWN, form.Output},
     };
     for (const auto& [focused, key, focusAfter] : presses) {
         SCOPED_TRACE(std::to_string(::GetDlgCtrlID(focused)) + ", key " + std::to_string(key));
@@ -224,8 +190,8 @@ TEST_F(Win32WindowTest, ArrowKeysMoveOnlyBetweenControlsThatTakeTheFocus) {
 // for it; the buttons keep their captions.
 TEST_F(Win32WindowTest, EveryFieldHasItsNameForScreenReaders) {
     const std::pair<HWND, std::wstring> named[] = {
-        {form.Output, L"Log"},          {form.Filename, L"File"},        {form.eCreatureID1, L"O. CID"},
-        {form.eCreatureID2, L"N. CID"}, {form.btnBrowse, L"..."},        {form.btnProcess, L"Process"},
+        {form.Output, L"Log"},          {form.Filename, L"File"}, {form.eCreatureID1, L"O. CID"},
+        {form.eCreatureID2, L"N. CID"}, {form.btnBrowse, L"..."}, {form.btnProcess, L"Process"},
     };
     for (const auto& [control, name] : named) {
         SCOPED_TRACE(animidx::Narrow(name));

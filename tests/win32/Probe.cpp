@@ -7,12 +7,14 @@
 //   probe WM_CLOSE      sent to the form, as taskkill does
 // Exits with 1 when the window is not found.
 #include <windows.h>
-#include <oleacc.h>
 
 #include <cstdio>
 #include <string>
 
+#include "AccessibleOf.h"
 #include "WideText.h"
+
+using animidx::testing::AccessibleNameOf;
 
 namespace {
 
@@ -25,25 +27,6 @@ std::wstring TextOf(HWND window) {
     std::wstring text(32768, L'\0');
     text.resize(static_cast<std::size_t>(
         ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    return text;
-}
-
-// As a screen reader asks for it: __uuidof, since oleacc's own IID_IAccessible
-// is a variable of the DLL, which a plain link reaches as code.
-std::wstring AccessibleName(HWND control) {
-    IAccessible* accessible = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
-                                            reinterpret_cast<void**>(&accessible)))) {
-        return L"(no accessible object)";
-    }
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR name = nullptr;
-    std::wstring text = L"(no name)";
-    if (accessible->get_accName(self, &name) == S_OK && name) text.assign(name, ::SysStringLen(name));
-    ::SysFreeString(name);
-    accessible->Release();
     return text;
 }
 
@@ -76,13 +59,13 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"names") {
         // The fields are the children that take the focus and the keys.
         for (HWND child = ::GetWindow(form, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (::GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) Print(AccessibleName(child));
+            if (::GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) Print(AccessibleNameOf(child));
         }
     } else if (command == L"focus") {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
         ::GetGUIThreadInfo(::GetWindowThreadProcessId(form, nullptr), &info);
-        Print(info.hwndFocus ? AccessibleName(info.hwndFocus) + L"|" + TextOf(info.hwndFocus) : L"(none)|");
+        Print(info.hwndFocus ? AccessibleNameOf(info.hwndFocus) + L"|" + TextOf(info.hwndFocus) : L"(none)|");
     } else if (command == L"boxes") {
         std::printf("%d\n", Boxes(form));
     } else if (command == L"SC_MINIMIZE" || command == L"SC_RESTORE" || command == L"SC_CLOSE") {
