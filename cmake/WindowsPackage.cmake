@@ -5,9 +5,15 @@ install(TARGETS animidx-cli RUNTIME DESTINATION .)
 if(ANIMIDX_BUILD_UI)
   install(TARGETS animidx RUNTIME DESTINATION .)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/data/README-windows.txt DESTINATION . RENAME README.txt)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-install(FILES ${PROJECT_SOURCE_DIR}/data/notices/THIRD-PARTY-NOTICES.txt DESTINATION .)
+# The texts with Windows line ends, which every editor there shows as lines.
+foreach(text "data/README-windows.txt;README.txt" "LICENSE;LICENSE.txt"
+             "data/notices/THIRD-PARTY-NOTICES.txt;THIRD-PARTY-NOTICES.txt")
+  list(GET text 0 source)
+  list(GET text 1 name)
+  # None of them holds a @NAME@ for @ONLY to replace.
+  configure_file(${PROJECT_SOURCE_DIR}/${source} ${PROJECT_BINARY_DIR}/zip/${name} @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/zip/${name} DESTINATION .)
+endforeach()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_SYSTEM_NAME win64)

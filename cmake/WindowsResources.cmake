@@ -1,7 +1,7 @@
 # The resources of the Windows programs: the icon, made from data/animidx.svg
-# at build time, the version information and the manifest, all with the
-# version of project(VERSION). Each program has one .rc that names itself and
-# includes cmake/ProgramResources.rc.
+# at build time, the version information and a manifest of each program's own,
+# all with the version of project(VERSION). Each program has one .rc that
+# names itself and includes cmake/ProgramResources.rc.
 include_guard(GLOBAL)
 
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)  # librsvg2-bin
@@ -9,18 +9,23 @@ find_program(ICOTOOL icotool REQUIRED)            # icoutils
 
 set(ANIMIDX_RESOURCE_DIR ${PROJECT_BINARY_DIR}/resources)
 set(ANIMIDX_VERSION_NUMBERS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
-set(ANIMIDX_VERSION_DOTTED "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/ProgramVersion.h.in ${ANIMIDX_RESOURCE_DIR}/ProgramVersion.h @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/animidx.manifest.in ${ANIMIDX_RESOURCE_DIR}/animidx.manifest @ONLY)
 
-# The small sizes as bitmaps, 256 pixels as PNG, as Windows stores them.
+# Every size Windows asks for at 100 to 200 % scaling, each rendered from the
+# drawing; 16 pixels from a drawing of its own on the pixel grid, since the
+# large one scaled that far is a blur. The small sizes as bitmaps, 256 pixels
+# as PNG, as Windows stores them.
 set(icon ${ANIMIDX_RESOURCE_DIR}/animidx.ico)
 set(bitmaps)
-foreach(size 16 24 32 48 256)
+foreach(size 16 20 24 32 40 48 64 256)
   set(png ${ANIMIDX_RESOURCE_DIR}/animidx-${size}.png)
+  set(svg ${PROJECT_SOURCE_DIR}/data/animidx.svg)
+  if(size EQUAL 16)
+    set(svg ${PROJECT_SOURCE_DIR}/data/animidx-16.svg)
+  endif()
   add_custom_command(OUTPUT ${png}
-    COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${PROJECT_SOURCE_DIR}/data/animidx.svg
-    DEPENDS ${PROJECT_SOURCE_DIR}/data/animidx.svg VERBATIM)
+    COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${svg}
+    DEPENDS ${svg} VERBATIM)
   if(size EQUAL 256)
     set(large ${png})
   else()
@@ -32,13 +37,25 @@ add_custom_command(OUTPUT ${icon}
   DEPENDS ${bitmaps} ${large} VERBATIM)
 add_custom_target(animidx_icon DEPENDS ${icon})
 
-# Adds `rc` to `target`: it is compiled again when the icon or the manifest change.
+# Adds `rc` to `target`, with a manifest that names the program `program`
+# (the target's own output name by default): it is compiled again when the
+# icon or the manifest change.
 function(animidx_add_resources target rc)
   # Set again: a function runs in the scope of the folder that calls it.
   set(ANIMIDX_RESOURCE_DIR ${PROJECT_BINARY_DIR}/resources)
+  set(ANIMIDX_VERSION_DOTTED "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+  set(ANIMIDX_PROGRAM ${target})
+  if(ARGC GREATER 2)
+    set(ANIMIDX_PROGRAM ${ARGV2})
+  endif()
+  set(manifest_dir ${ANIMIDX_RESOURCE_DIR}/${target})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/animidx.manifest.in ${manifest_dir}/program.manifest @ONLY)
   target_sources(${target} PRIVATE ${rc})
-  target_include_directories(${target} PRIVATE ${ANIMIDX_RESOURCE_DIR} ${PROJECT_SOURCE_DIR}/cmake)
+  target_include_directories(${target} PRIVATE ${manifest_dir} ${ANIMIDX_RESOURCE_DIR} ${PROJECT_SOURCE_DIR}/cmake)
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
-    "${ANIMIDX_RESOURCE_DIR}/animidx.ico;${ANIMIDX_RESOURCE_DIR}/animidx.manifest;${ANIMIDX_RESOURCE_DIR}/ProgramVersion.h;${PROJECT_SOURCE_DIR}/cmake/ProgramResources.rc;${PROJECT_SOURCE_DIR}/cmake/ProgramResources.h")
+    "${ANIMIDX_RESOURCE_DIR}/animidx.ico;${manifest_dir}/program.manifest;${ANIMIDX_RESOURCE_DIR}/ProgramVersion.h;${PROJECT_SOURCE_DIR}/cmake/ProgramResources.rc;${PROJECT_SOURCE_DIR}/cmake/ProgramResources.h")
   add_dependencies(${target} animidx_icon)
+  # Marked terminal-server aware: Remote Desktop sessions leave its view of
+  # the Windows folder alone.
+  target_link_options(${target} PRIVATE -Wl,--tsaware)
 endfunction()

@@ -18,6 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every executable stands alone: no compiler runtime DLLs to ship beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# A private Wine prefix in the build folder, and without Wine's own chatter
-# on standard error (the tests read it).
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all wine)
+# Wine with a private prefix in the build folder, on an X server of its own,
+# and without Wine's own chatter on standard error (the tests read it).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-session.sh ${CMAKE_BINARY_DIR} exec wine)

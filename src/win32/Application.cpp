@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <vector>
 
@@ -13,20 +14,46 @@ Application* application = nullptr;
 namespace {
 
 constexpr wchar_t kClassName[] = L"TApplication";
+// Posted to itself when it gets the focus, to hand it on once the activation
+// that brought it is over.
+constexpr UINT kHandOnActivation = WM_APP;
 
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // Closing the taskbar entry closes the forms it owns. While a box is up
-    // the close waits for it: the box comes to the front and the close is
-    // dropped, as Windows does for a window a box has disabled.
-    if (message == WM_CLOSE) {
-        if (!::IsWindowEnabled(window)) {
-            ::SetForegroundWindow(::GetLastActivePopup(window));
+    switch (message) {
+        case WM_CLOSE:
+            // Closing the taskbar entry closes the forms it owns. While a box
+            // is up the close waits for it: the box comes to the front and
+            // the close is dropped, as Windows does for a disabled window.
+            if (!::IsWindowEnabled(window)) {
+                if (const HWND box = TopWindowTakingInput()) ::SetForegroundWindow(box);
+                return 0;
+            }
+            for (HWND owned = ::GetWindow(::GetDesktopWindow(), GW_CHILD); owned;
+                 owned = ::GetWindow(owned, GW_HWNDNEXT)) {
+                if (::GetWindow(owned, GW_OWNER) == window) ::PostMessageW(owned, WM_CLOSE, 0, 0);
+            }
             return 0;
-        }
-        for (HWND owned = ::GetWindow(::GetDesktopWindow(), GW_CHILD); owned; owned = ::GetWindow(owned, GW_HWNDNEXT)) {
-            if (::GetWindow(owned, GW_OWNER) == window) ::PostMessageW(owned, WM_CLOSE, 0, 0);
-        }
-        return 0;
+        case WM_SETFOCUS:
+            // Activated by a click on the taskbar entry or a restore: the
+            // hidden window takes no keys, so the form, or the box that is
+            // up, gets the activation and with it the focus.
+            ::PostMessageW(window, kHandOnActivation, 0, 0);
+            break;
+        case WM_SYSCOMMAND:
+            // A restore from the taskbar shows the forms again; the program
+            // comes to the front with the form, or the box that is up.
+            if ((wParam & 0xFFF0) == SC_RESTORE) {
+                ::DefWindowProcW(window, message, wParam, lParam);
+                if (const HWND top = TopWindowTakingInput()) ::SetForegroundWindow(top);
+                return 0;
+            }
+            break;
+        case kHandOnActivation:
+            if (!::IsIconic(window) && ::GetFocus() == window) {
+                if (const HWND top = TopWindowTakingInput()) ::SetActiveWindow(top);
+            }
+            return 0;
+        default: break;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
@@ -46,30 +73,6 @@ std::string SystemLower(std::string_view text) {
     if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     return animidx::Narrow(wide);
 }
-
-// Disables every enabled window of this thread while it lives, so that a
-// box owned by the hidden window is modal to the forms as well.
-class ThreadWindowsDisabled {
-public:
-    ThreadWindowsDisabled() {
-        ::EnumThreadWindows(::GetCurrentThreadId(), &ThreadWindowsDisabled::Disable, reinterpret_cast<LPARAM>(this));
-    }
-    ~ThreadWindowsDisabled() {
-        for (HWND window : disabled_) ::EnableWindow(window, TRUE);
-    }
-    ThreadWindowsDisabled(const ThreadWindowsDisabled&) = delete;
-    ThreadWindowsDisabled& operator=(const ThreadWindowsDisabled&) = delete;
-
-private:
-    static BOOL CALLBACK Disable(HWND window, LPARAM self) {
-        if (::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
-            ::EnableWindow(window, FALSE);
-            reinterpret_cast<ThreadWindowsDisabled*>(self)->disabled_.push_back(window);
-        }
-        return TRUE;
-    }
-    std::vector<HWND> disabled_;
-};
 
 wchar_t Upper(wchar_t letter) {
     ::CharUpperBuffW(&letter, 1);
@@ -108,7 +111,64 @@ bool PressedByAlt(HWND form, const MSG& message) {
     return false;
 }
 
+// An arrow key on a control that takes no arrows (a button) moves the focus
+// as Tab and Shift+Tab do, as in the Linux window: only to the controls that
+// take the focus. The dialog manager would step through every child in
+// z-order, the group boxes and labels too.
+bool MovedByArrow(HWND form, const MSG& message) {
+    if (message.message != WM_KEYDOWN || !::IsChild(form, message.hwnd)) return false;
+    bool previous = false;
+    switch (message.wParam) {
+        case VK_LEFT:
+        case VK_UP: previous = true; break;
+        case VK_RIGHT:
+        case VK_DOWN: break;
+        default: return false;
+    }
+    MSG key = message;
+    if (::SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&key)) &
+        (DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) {
+        return false;
+    }
+    ::SendMessageW(form, WM_NEXTDLGCTL, previous, FALSE);
+    return true;
+}
+
 }  // namespace
+
+HWND TopWindowTakingInput() {
+    // The thread's windows come top first.
+    HWND found = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM result) {
+            if (window == application->Handle() || !::IsWindowVisible(window) || !::IsWindowEnabled(window)) {
+                return TRUE;
+            }
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+ThreadWindowsDisabled::ThreadWindowsDisabled() : active_(::GetActiveWindow()) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), &ThreadWindowsDisabled::Disable, reinterpret_cast<LPARAM>(this));
+}
+
+ThreadWindowsDisabled::~ThreadWindowsDisabled() {
+    for (HWND window : disabled_) ::EnableWindow(window, TRUE);
+    // The system found no enabled window to activate when the box closed.
+    if (active_ && ::IsWindow(active_)) ::SetActiveWindow(active_);
+}
+
+BOOL CALLBACK ThreadWindowsDisabled::Disable(HWND window, LPARAM self) {
+    if (::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
+        ::EnableWindow(window, FALSE);
+        reinterpret_cast<ThreadWindowsDisabled*>(self)->disabled_.push_back(window);
+    }
+    return TRUE;
+}
 
 std::wstring TitleOfProgram(const std::wstring& programPath) {
     return animidx::Widen(animidx::window::ApplicationTitle(animidx::Narrow(programPath), SystemLower))
@@ -125,12 +185,14 @@ void SetProgramIcons(WNDCLASSEXW& windowClass, HINSTANCE instance) {
 }
 
 void ShowApplicationBox(const std::string& text, const std::wstring& caption, UINT icon) {
-    const HWND active = ::GetActiveWindow();
-    {
-        ThreadWindowsDisabled waiting;
-        ::MessageBoxW(application->Handle(), animidx::Widen(text).value_or(L"").c_str(), caption.c_str(), MB_OK | icon);
-    }
-    if (active) ::SetActiveWindow(active);
+    ThreadWindowsDisabled waiting;
+    ::MessageBoxW(application->Handle(), animidx::Widen(text).value_or(L"").c_str(), caption.c_str(), MB_OK | icon);
+}
+
+Application::Apartment::Apartment() : initialised(SUCCEEDED(::OleInitialize(nullptr))) {}
+
+Application::Apartment::~Apartment() {
+    if (initialised) ::OleUninitialize();
 }
 
 Application::Application(HINSTANCE instance) : title_(TitleOfProgram(ProgramPath())) {
@@ -169,7 +231,10 @@ void Deliver(HWND form, MSG& message) {
     // Escape would make the log's multi-line edit close the form: this form
     // has no cancel button, so the key does nothing here.
     if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && ::IsChild(form, message.hwnd)) return;
-    if (::IsWindow(form) && (PressedByAlt(form, message) || ::IsDialogMessageW(form, &message))) return;
+    if (::IsWindow(form) &&
+        (PressedByAlt(form, message) || MovedByArrow(form, message) || ::IsDialogMessageW(form, &message))) {
+        return;
+    }
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
 }

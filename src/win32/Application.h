@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class Application {
 public:
@@ -22,6 +23,17 @@ public:
     int Run(HWND form);
 
 private:
+    // COM for the thread: the file dialog's shell parts and the fields'
+    // accessible objects, which screen readers reach through it, need it.
+    struct Apartment {
+        Apartment();
+        ~Apartment();
+        Apartment(const Apartment&) = delete;
+        Apartment& operator=(const Apartment&) = delete;
+        bool initialised;
+    };
+
+    Apartment apartment_;
     std::wstring title_;
     HWND handle_ = nullptr;
 };
@@ -31,6 +43,28 @@ extern Application* application;
 // Hands one message of the loop on: the form's keys as the dialog manager
 // and the Alt keys of its buttons take them, everything else to its window.
 void Deliver(HWND form, MSG& message);
+
+// The program's topmost visible window that takes input: the box or dialog
+// that is up, else the form; null when there is none besides the hidden
+// application window.
+HWND TopWindowTakingInput();
+
+// Disables every enabled window of this thread while it lives, so that a box
+// or dialog shown meanwhile is modal to every window of the program, the
+// hidden application window (and so the taskbar entry) included. Then the
+// window that was active before is active again.
+class ThreadWindowsDisabled {
+public:
+    ThreadWindowsDisabled();
+    ~ThreadWindowsDisabled();
+    ThreadWindowsDisabled(const ThreadWindowsDisabled&) = delete;
+    ThreadWindowsDisabled& operator=(const ThreadWindowsDisabled&) = delete;
+
+private:
+    static BOOL CALLBACK Disable(HWND window, LPARAM self);
+    HWND active_;
+    std::vector<HWND> disabled_;
+};
 
 // The program's file name cut to its title; see ApplicationTitle.
 std::wstring TitleOfProgram(const std::wstring& programPath);

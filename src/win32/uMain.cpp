@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "AccessibleName.h"
 #include "Application.h"
 #include "CopyAnimationBlock.h"
 #include "FormLayout.h"
@@ -213,6 +214,9 @@ void TfrmMain::CreateControls(HINSTANCE instance) {
             ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);
         }
         if (control->kind == ControlKind::Memo) ::SetWindowSubclass(child, &KeepsItsSelection, 0, 0);
+        if (const std::string_view name = animidx::window::AccessibleName(*control); !name.empty()) {
+            SetAccessibleName(child, Wide(name));
+        }
         this->*MemberOf(control->id) = child;
     }
 }
@@ -291,6 +295,15 @@ LRESULT TfrmMain::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
                 ::SetFocus(lastFocus_);
             }
             return 0;
+        case WM_CLOSE:
+            // A close while a box or dialog is up (the form is disabled
+            // then) waits for it: the box comes to the front and the close
+            // is dropped.
+            if (!::IsWindowEnabled(handle_)) {
+                if (const HWND box = TopWindowTakingInput()) ::SetForegroundWindow(box);
+                return 0;
+            }
+            return ::DefWindowProcW(handle_, message, wParam, lParam);
         case WM_DESTROY:
             handle_ = nullptr;
             ::PostQuitMessage(0);
@@ -317,7 +330,14 @@ void TfrmMain::Command(HWND control) {
 
 void TfrmMain::btnBrowseClick() {
     // The dialog keeps the file last chosen in it; the field may hold another.
-    if (!OpenDialog.Execute(handle_)) return;
+    // Like the boxes, it keeps every window of the program waiting, the
+    // taskbar entry's too.
+    bool chosen = false;
+    {
+        ThreadWindowsDisabled waiting;
+        chosen = OpenDialog.Execute(handle_);
+    }
+    if (!chosen) return;
     ::SetWindowTextW(Filename, OpenDialog.FileName.c_str());
 }
 

@@ -39,6 +39,14 @@ const ControlSpec& Control(std::string_view name) {
     return *found;
 }
 
+std::string_view AccessibleName(const ControlSpec& control) {
+    if (!control.accessibleName.empty()) return control.accessibleName;
+    for (const ControlSpec& label : kMainControls) {
+        if (label.names == control.name) return label.caption;
+    }
+    return {};
+}
+
 Bounds OnForm(const ControlSpec& control) {
     if (control.parent == kMainForm.name) return control.bounds;
     const Bounds parent = OnForm(Control(control.parent));

@@ -66,7 +66,7 @@ inline constexpr FormSpec kMainForm{"frmMain", "Anim.IDX Information...", 254, 2
 inline constexpr std::array<ControlSpec, kControlCount> kMainControls{{
     {ControlId::Output, "Output", ControlKind::Memo, "frmMain", {8, 168, 239, 113}, "", 0, "", "Log"},
     {ControlId::grpFile, "grpFile", ControlKind::GroupBox, "frmMain", {8, 8, 241, 49}, "File", 1},
-    {ControlId::Filename, "Filename", ControlKind::Edit, "grpFile", {7, 18, 182, 21}, "", 0},
+    {ControlId::Filename, "Filename", ControlKind::Edit, "grpFile", {7, 18, 182, 21}, "", 0, "", "File"},
     {ControlId::btnBrowse, "btnBrowse", ControlKind::Button, "grpFile", {202, 17, 26, 22}, "...", 1},
     {ControlId::grpPatch, "grpPatch", ControlKind::GroupBox, "frmMain", {8, 64, 241, 97}, "Animation", 2},
     {ControlId::lbl1, "lbl1", ControlKind::Label, "grpPatch", {8, 19, 32, 13}, "O. CID", kNoTabStop, "eCreatureID1"},
@@ -132,6 +132,11 @@ bool TakesFocus(const ControlSpec& control);
 
 // The control of that name; throws std::out_of_range for any other.
 const ControlSpec& Control(std::string_view name);
+
+// What screen readers call the control: its own accessible name, else the
+// caption of the label that names it; empty for a control the table leaves
+// to the toolkit (a button, by its caption).
+std::string_view AccessibleName(const ControlSpec& control);
 
 // Where the control lies in the form's client area.
 Bounds OnForm(const ControlSpec& control);

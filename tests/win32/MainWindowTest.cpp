@@ -1,5 +1,6 @@
 // The Win32 window in this process, on Wine's display: its layout at each
-// DPI, the order screen readers read it in, its keys, and its boxes. Keys are
+// DPI, the order and the names screen readers read it by, its keys, its
+// boxes and dialog, and a restore from the taskbar. Keys are
 // handed to the program's own message loop step, as the system would post
 // them to the focused control.
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "AccessibleOf.h"
 #include "Application.h"
 #include "FormLayout.h"
 #include "StandardIndex.h"
@@ -52,6 +54,7 @@ std::vector<std::string> LogLines(HWND log) {
 class Win32WindowTest : public ::testing::Test {
 protected:
     Win32WindowTest() {
+        ::ShowWindow(app.Handle(), SW_SHOWNOACTIVATE);  // the taskbar entry, as Run shows it
         form.Show();
         Pump();
     }
@@ -152,6 +155,51 @@ TEST_F(Win32WindowTest, EachEditFollowsItsLabelAndTabKeepsItsOrder) {
                                           form.eCreatureID2, form.Output}));
 }
 
+// An arrow key on a button moves the focus as Tab or Shift+Tab would, only
+// between the controls that take it; in an edit or the log it stays for the
+// caret. From "..." Down never lands on a group box or a label.
+TEST_F(Win32WindowTest, ArrowKeysMoveOnlyBetweenControlsThatTakeTheFocus) {
+    struct Press {
+        HWND focused;
+        WPARAM key;
+        HWND focusAfter;
+    };
+    const Press presses[] = {
+        {form.btnBrowse, VK_DOWN, form.btnProcess},      {form.btnBrowse, VK_RIGHT, form.btnProcess},
+        {form.btnBrowse, VK_UP, form.Filename},          {form.btnBrowse, VK_LEFT, form.Filename},
+        {form.btnProcess, VK_DOWN, form.eCreatureID1},   {form.btnProcess, VK_UP, form.btnBrowse},
+        {form.eCreatureID1, VK_DOWN, form.eCreatureID1}, {form.eCreatureID2, VK_UP, form.eCreatureID2},
+        {form.Filename, VK_RIGHT, form.Filename},        {form.Output, VK_DOWN, form.Output},
+    };
+    for (const auto& [focused, key, focusAfter] : presses) {
+        SCOPED_TRACE(std::to_string(::GetDlgCtrlID(focused)) + ", key " + std::to_string(key));
+        ::SetFocus(focused);
+        Key(WM_KEYDOWN, key);
+        EXPECT_EQ(::GetFocus(), focusAfter);
+    }
+    // Typed keys reach the field an arrow moved to: into an ID field the
+    // arrow selects all, as Tab does, so a typed ID replaces the old one.
+    ::SetWindowTextW(form.eCreatureID1, L"C8");
+    ::SetFocus(form.btnProcess);
+    Key(WM_KEYDOWN, VK_DOWN);
+    Key(WM_CHAR, 'A');
+    EXPECT_EQ(TextOf(form.eCreatureID1), "A");
+}
+
+// Every field has the name the form table gives it, as a screen reader asks
+// for it; the buttons keep their captions.
+TEST_F(Win32WindowTest, EveryFieldHasItsNameForScreenReaders) {
+    const std::pair<HWND, std::wstring> named[] = {
+        {form.Output, L"Log"},          {form.Filename, L"File"}, {form.eCreatureID1, L"O. CID"},
+        {form.eCreatureID2, L"N. CID"}, {form.btnBrowse, L"..."}, {form.btnProcess, L"Process"},
+    };
+    for (const auto& [control, name] : named) {
+        SCOPED_TRACE(animidx::Narrow(name));
+        EXPECT_EQ(AccessibleNameOf(control), name);
+    }
+    EXPECT_EQ(AccessibleRoleOf(form.Output), ROLE_SYSTEM_TEXT);  // the rest is the system's
+}
+
 // Tab or Shift+Tab into the log leaves its text unselected, so the next key
 // adds to the log instead of replacing it. Into an ID field, Tab selects all,
 // as in the Linux window.
@@ -226,13 +274,16 @@ struct BoxSeen {
     HWND owner = nullptr;
     bool applicationEnabled = true;
     bool formEnabled = true;
+    bool upAfterTheCloses = false;
+    bool activeAfterTheCloses = false;
 };
 
 BoxSeen* seen = nullptr;
 HWND closeTarget = nullptr;
 
 // Run by a timer in the box's own message loop: notes what it sees, sends a
-// close to the taskbar entry, and answers the box.
+// close to the taskbar entry (as a click on its Close does) and to the form
+// (as taskkill does), then answers the box.
 void CALLBACK InspectBox(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND box = nullptr;
     ::EnumThreadWindows(
@@ -249,31 +300,44 @@ void CALLBACK InspectBox(HWND, UINT, UINT_PTR timer, DWORD) {
     ::KillTimer(nullptr, timer);
     HWND text = nullptr;
     for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (::GetDlgCtrlID(child) == 0xFFFF) text = child;  // the box's text
+        if (::GetDlgCtrlID(child) == 0xFFFF) text = child;  // a message box's text
     }
     *seen = {text ? TextOf(text) : "", ::GetWindow(box, GW_OWNER), ::IsWindowEnabled(application->Handle()) != FALSE,
              ::IsWindowEnabled(closeTarget) != FALSE};
-    ::SendMessageW(application->Handle(), WM_CLOSE, 0, 0);
-    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ::SendMessageW(application->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ::SendMessageW(closeTarget, WM_CLOSE, 0, 0);
+    seen->upAfterTheCloses = ::IsWindow(box) && ::IsWindowVisible(box);
+    seen->activeAfterTheCloses = ::GetActiveWindow() == box;
+    // Cancel answers the file dialog, and a box with only OK as OK does.
+    ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
 }
 
-// Every box is owned by the hidden application window and keeps every window
-// of the program disabled while it is up; a close from the taskbar then waits.
+// Every box, and the file dialog, keeps every window of the program disabled
+// while it is up; a close from the taskbar or to the form then waits for it:
+// the box stays up, in front, and the program goes on.
 TEST_F(Win32WindowTest, EveryBoxDisablesEveryWindowUntilItCloses) {
     TempDir dir;
     const std::string missing = Utf8(dir / "none.idx");
-    const std::pair<std::string, std::function<void()>> boxes[] = {
+    struct Box {
+        std::string kind;
+        std::function<void()> show;
+        HWND owner;
+        bool hasText;
+    };
+    const Box boxes[] = {
         {"error box",
          [&] {
              ::SetWindowTextW(form.Filename, animidx::Widen(missing).value().c_str());
              ::SetWindowTextW(form.eCreatureID1, L"C8");
              ::SetWindowTextW(form.eCreatureID2, L"C9");
              form.btnProcessClick();
-         }},
-        {"notice box", [] { ShowNotice("Enter a valid Animation ID"); }},
-        {"unhandled-error report", [] { ReportUnhandledError("Cannot open file C:\\anim.idx"); }},
+         },
+         app.Handle(), true},
+        {"notice box", [] { ShowNotice("Enter a valid Animation ID"); }, app.Handle(), true},
+        {"unhandled-error report", [] { ReportUnhandledError("Cannot open file C:\\anim.idx"); }, app.Handle(), true},
+        {"file dialog", [&] { form.btnBrowseClick(); }, form.Handle(), false},
     };
-    for (const auto& [kind, show] : boxes) {
+    for (const auto& [kind, show, owner, hasText] : boxes) {
         SCOPED_TRACE(kind);
         BoxSeen box;
         seen = &box;
@@ -281,15 +345,36 @@ TEST_F(Win32WindowTest, EveryBoxDisablesEveryWindowUntilItCloses) {
         ::SetTimer(nullptr, 0, 20, &InspectBox);
         show();
         Pump();
-        EXPECT_FALSE(box.text.empty());
-        EXPECT_EQ(box.owner, app.Handle());
+        EXPECT_EQ(box.text.empty(), !hasText);
+        EXPECT_EQ(box.owner, owner);
         EXPECT_FALSE(box.applicationEnabled);
         EXPECT_FALSE(box.formEnabled);
+        EXPECT_TRUE(box.upAfterTheCloses);
+        EXPECT_TRUE(box.activeAfterTheCloses);
+        ASSERT_TRUE(::IsWindow(form.Handle()));  // the closes waited for the box, and were dropped
         EXPECT_TRUE(::IsWindowEnabled(app.Handle()));
         EXPECT_TRUE(::IsWindowEnabled(form.Handle()));
-        EXPECT_TRUE(::IsWindow(form.Handle()));  // the close waited for the box, and was dropped
+        EXPECT_EQ(::GetActiveWindow(), form.Handle());
     }
     seen = nullptr;
+}
+
+// Minimised and restored through the taskbar entry, the program gives the
+// activation back to the form, and the focus to the field that had it, so
+// typed keys reach it; the hidden window takes no keys.
+TEST_F(Win32WindowTest, ARestoreFromTheTaskbarGivesTheFocusBack) {
+    ::SetFocus(form.eCreatureID2);
+    ::SendMessageW(app.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump();
+    EXPECT_TRUE(::IsIconic(app.Handle()));
+    EXPECT_FALSE(::IsWindowVisible(form.Handle()));
+    ::SendMessageW(app.Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pump();
+    EXPECT_TRUE(::IsWindowVisible(form.Handle()));
+    EXPECT_EQ(::GetActiveWindow(), form.Handle());
+    ASSERT_EQ(::GetFocus(), form.eCreatureID2);
+    Key(WM_CHAR, 'C');
+    EXPECT_EQ(TextOf(form.eCreatureID2), "C");
 }
 
 // The program's icon, large and small, on the form's and the taskbar entry's

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,11 +84,28 @@ struct IconEntry {  // an entry of an icon group resource
 struct Case {
     const wchar_t* file;
     const char* name;
+    const char* description;  // short: Task Manager shows it as the process's name
+    const char* identity;     // the manifest's assembly name
 };
-const Case kPrograms[] = {{L"animidx.exe", "animidx.exe"}, {L"animidx-cli.exe", "animidx-cli.exe"}};
+const Case kPrograms[] = {
+    {L"animidx.exe", "animidx.exe", "animidx anim.idx editor", "animidx"},
+    {L"animidx-cli.exe", "animidx-cli.exe", "animidx-cli anim.idx command line", "animidx-cli"},
+};
+
+// The DllCharacteristics of a program's PE header.
+WORD DllCharacteristicsOf(const std::wstring& path) {
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    IMAGE_DOS_HEADER dos{};
+    file.read(reinterpret_cast<char*>(&dos), sizeof dos);
+    IMAGE_NT_HEADERS64 nt{};
+    file.seekg(dos.e_lfanew);
+    file.read(reinterpret_cast<char*>(&nt), sizeof nt);
+    if (!file || nt.Signature != IMAGE_NT_SIGNATURE) return 0;
+    return nt.OptionalHeader.DllCharacteristics;
+}
 
 TEST(ResourcesTest, VersionInformationCarriesTheProjectsVersion) {
-    for (const auto& [file, name] : kPrograms) {
+    for (const auto& [file, name, description, identity] : kPrograms) {
         SCOPED_TRACE(name);
         const Program program(Beside(file));
         ASSERT_TRUE(program.Loaded());
@@ -95,13 +114,14 @@ TEST(ResourcesTest, VersionInformationCarriesTheProjectsVersion) {
         EXPECT_EQ(program.Version(L"ProductVersion"), ANIMIDX_VERSION);
         EXPECT_EQ(program.Version(L"ProductName"), "animidx");
         EXPECT_EQ(program.Version(L"OriginalFilename"), name);
-        EXPECT_NE(program.Version(L"FileDescription"), "(none)");
+        EXPECT_EQ(program.Version(L"FileDescription"), description);
         EXPECT_NE(program.Version(L"LegalCopyright").find("animidx"), std::string::npos);
     }
 }
 
+// Every size Windows asks for at 100 to 200 % scaling.
 TEST(ResourcesTest, TheIconHasEverySize) {
-    for (const auto& [file, name] : kPrograms) {
+    for (const auto& [file, name, description, identity] : kPrograms) {
         SCOPED_TRACE(name);
         const Program program(Beside(file));
         const std::string group = program.Resource(RT_GROUP_ICON, ANIMIDX_ICON);
@@ -115,11 +135,11 @@ TEST(ResourcesTest, TheIconHasEverySize) {
             EXPECT_EQ(entry->width, entry->height);
             EXPECT_FALSE(program.Resource(RT_ICON, entry->id).empty());
         }
-        EXPECT_EQ(sizes, (std::set<int>{16, 24, 32, 48, 256}));
+        EXPECT_EQ(sizes, (std::set<int>{16, 20, 24, 32, 40, 48, 64, 256}));
     }
 }
 
-TEST(ResourcesTest, TheManifestAsksForDpiAwarenessStylesUtf8AndLongPaths) {
+TEST(ResourcesTest, TheManifestAsksForDpiAwarenessStylesUtf8LongPathsAndTheInvokersRights) {
     const char* const settings[] = {
         "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2",
         "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
@@ -128,11 +148,25 @@ TEST(ResourcesTest, TheManifestAsksForDpiAwarenessStylesUtf8AndLongPaths) {
         ">true</longPathAware>",
         "version=\"" ANIMIDX_VERSION ".0\"",
         "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // Windows 10 and 11
+        "<requestedExecutionLevel level=\"asInvoker\"",
     };
-    for (const auto& [file, name] : kPrograms) {
+    for (const auto& [file, name, description, identity] : kPrograms) {
         SCOPED_TRACE(name);
         const std::string manifest = Program(Beside(file)).Resource(RT_MANIFEST, 1);
         for (const char* setting : settings) EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
+        const std::string own = std::string("<assemblyIdentity type=\"win32\" name=\"") + identity + "\"";
+        EXPECT_NE(manifest.find(own), std::string::npos) << own;
+    }
+}
+
+// Terminal-server aware, beside the address-space layout and data-execution
+// settings the linker sets by default.
+TEST(ResourcesTest, TheProgramsAreTerminalServerAware) {
+    constexpr WORD expected = IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
+                              IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA;
+    for (const auto& [file, name, description, identity] : kPrograms) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(DllCharacteristicsOf(Beside(file)) & expected, expected);
     }
 }
 

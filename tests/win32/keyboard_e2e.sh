@@ -2,12 +2,17 @@
 # Starts the real Windows program under Wine on an X server at 96, 144 and 192
 # DPI and drives it by keyboard alone, as a user would: Tab through the
 # fields, type the path and both IDs, Alt+P. Then checks the window's size and
-# the index file's bytes, and saves a screenshot at 96 and at 192 DPI.
-# Wine's server must be running in WINEPREFIX, started with wineboot on this
-# DISPLAY (scripts/windows does both); without a DISPLAY it starts Xvfb.
-# Usage: keyboard_e2e.sh PROGRAM.exe SCREENSHOT WRITE_STANDARD_INDEX.exe
+# the index file's bytes, and saves a screenshot at 96 and at 192 DPI. Then,
+# with PROBE.exe from another process as a screen reader and the taskbar do:
+# the fields' names, the arrow keys, a minimise and restore from the taskbar
+# entry, and closes from the taskbar and to the form while a box or the file
+# dialog is up.
+# It runs in the build's Wine session (cmake/wine-session.sh BUILD exec ...),
+# whose server runs in WINEPREFIX, booted on this DISPLAY; without a DISPLAY
+# it starts Xvfb.
+# Usage: keyboard_e2e.sh PROGRAM.exe SCREENSHOT WRITE_STANDARD_INDEX.exe PROBE.exe
 set -euo pipefail
-program=$1 screenshot=$2 fixture=$3
+program=$1 screenshot=$2 fixture=$3 probe=$4
 
 for tool in wine winepath Xvfb xdotool import cmp; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/test installs it)" >&2; exit 1; }
@@ -22,6 +27,18 @@ set_dpi() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
     fail "could not set the DPI to $1"
 }
+probe() { wine "$probe" "$@" </dev/null | tr -d '\r'; }
+focus_is() { [ "$(probe focus)" = "$1" ]; }
+boxes_up() { [ "$(probe boxes)" = "$1" ]; }
+# Closes from the taskbar entry and to the form leave the box up and the
+# program running.
+closes_wait() {
+  probe SC_CLOSE
+  probe WM_CLOSE
+  sleep 1
+  boxes_up 1 || fail "at $dpi DPI a close did not wait for $1"
+}
+
 # The index file lies on a drive G: of its own, so that the screenshots show
 # a path a user would have.
 drive="$WINEPREFIX/dosdevices/g:"
@@ -68,8 +85,55 @@ for dpi in 96 144 192; do
     96) import -window "$window" "$screenshot" ;;
     192) import -window "$window" "${screenshot%.png}-192dpi.png" ;;
   esac
-  xdotool key --window "$window" alt+F4 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
   echo "PASS: at $dpi DPI the window is $WIDTH x $HEIGHT and the keyboard-driven copy changed exactly bytes 264780-265559"
+
+  names=$(probe names | LC_ALL=C sort | paste -sd,)
+  [ "$names" = "...,File,Log,N. CID,O. CID,Process" ] || fail "at $dpi DPI the fields are named: $names"
+
+  # The focus is still on the new ID. Tab round to "...", then Down, Down:
+  # Process, then the old ID, never a group box or a label.
+  xdotool key Tab Tab Tab
+  await focus_is '...|...' || fail "at $dpi DPI Tab did not reach \"...\": $(probe focus)"
+  xdotool key Down
+  await focus_is 'Process|&Process' || fail "at $dpi DPI Down on \"...\" went to: $(probe focus)"
+  xdotool key Down
+  await focus_is 'O. CID|c8' || fail "at $dpi DPI Down on Process went to: $(probe focus)"
+
+  # A close from the taskbar or to the form waits for the box that is up:
+  # the notice of an invalid ID, then the file dialog.
+  xdotool type --delay 10 "zz"
+  await focus_is 'O. CID|zz' || fail "at $dpi DPI typed keys went to: $(probe focus)"
+  xdotool key alt+p
+  await boxes_up 1 || fail "at $dpi DPI no notice box came up"
+  closes_wait "the notice box"
+  xdotool key Return
+  await boxes_up 0 || fail "at $dpi DPI Enter did not close the notice box"
+  await focus_is 'O. CID|zz' || fail "at $dpi DPI after the box the focus is on: $(probe focus)"
+  xdotool key shift+Tab shift+Tab space
+  await boxes_up 1 || fail "at $dpi DPI no file dialog came up"
+  closes_wait "the file dialog"
+  xdotool key Escape
+  await boxes_up 0 || fail "at $dpi DPI Escape did not close the file dialog"
+  await focus_is '...|...' || fail "at $dpi DPI after the file dialog the focus is on: $(probe focus)"
+  xdotool key Down
+  await focus_is 'Process|&Process' || fail "at $dpi DPI Down on \"...\" went to: $(probe focus)"
+  xdotool key Down
+  await focus_is 'O. CID|zz' || fail "at $dpi DPI Down on Process went to: $(probe focus)"
+
+  # Minimised and restored from the taskbar entry, the form is active again
+  # with the focus on the field that had it, not on the hidden window. (With
+  # no window manager on this X server, nothing activates the hidden window
+  # on a restore posted from another process, nor gives the restored form the
+  # X focus back: Win32WindowTest restores in the program's own thread, where
+  # the hidden window does get the activation, and types after it.)
+  probe SC_MINIMIZE
+  sleep 0.5
+  probe SC_RESTORE
+  await focus_is 'O. CID|zz' || fail "at $dpi DPI after a restore the focus is on: $(probe focus)"
+  echo "PASS: at $dpi DPI the fields have their names, the arrows skip what takes no focus, closes wait for the notice box and the file dialog, a restore gives the focus back"
+
+  # Closed as taskkill closes it, now that no box is up.
+  probe WM_CLOSE
+  wait "$program_pid" 2>/dev/null || true
 done
 echo "PASS: screenshots in $screenshot and ${screenshot%.png}-192dpi.png"
