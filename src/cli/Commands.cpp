@@ -6,26 +6,33 @@
 
 #include "FreeIds.h"
 #include "IdStatus.h"
+#include "Utf8Path.h"
 
 namespace animidx::cli {
 namespace {
 
 const std::string kProgram = "animidx-cli: ";
 
-void Put(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
+void Put(std::FILE* to, std::string_view text) { Write(to, text); }
 
-// Log lines go to standard output once the command knows what it did: a
-// batch clears its log when it is written, as the window's does. A log that
-// memory cannot hold is lost, like one written to a closed pipe; it never
-// turns a copy that was made into a failure.
+// Log lines go to standard output once the operation has handed them over:
+// a batch clears its log when it is written, as the window's does. They are
+// printed and flushed before the message that ends the command, so that
+// both streams in one terminal or file read in the order of events. A log
+// that memory cannot hold is lost, like one written to a closed pipe; it
+// never turns a copy that was made into a failure.
 class StreamLog : public LineLog {
 public:
     explicit StreamLog(std::FILE* out) : out_(out) {}
-    ~StreamLog() override {
+    // An open error leaves the operation with the line it had logged.
+    ~StreamLog() override { Print(); }
+    void Print() {
         for (const std::string& line : lines) {
             Put(out_, line);
-            std::fputc('\n', out_);
+            Put(out_, "\n");
         }
+        lines.clear();
+        std::fflush(out_);
     }
     StreamLog(const StreamLog&) = delete;
     StreamLog& operator=(const StreamLog&) = delete;
@@ -47,9 +54,22 @@ private:
 // pair or ID it concerns.
 class StreamSink : public MessageSink {
 public:
-    void ErrorBox(const std::string& text, const std::string& caption) override { message = caption + ": " + text; }
-    void NoticeBox(const std::string& text) override { message = text; }
+    void ErrorBox(const std::string& text, const std::string& caption) override {
+        message = caption + ": " + text;
+        noFile = text == kNoFileText;
+    }
+    // Only the ID texts' refusals come as a notice.
+    void NoticeBox(const std::string& text) override {
+        message = text;
+        invalidId = true;
+    }
     std::string message;
+    bool invalidId = false;
+    bool noFile = false;
+
+private:
+    // The box of a path with no regular file at it, which the window shows too.
+    static constexpr std::string_view kNoFileText = "Could not open anim.idx!";
 };
 
 // The system's own words for what went wrong, after the message.
@@ -58,21 +78,22 @@ std::string WithCause(std::string message, std::error_code cause) {
     return message;
 }
 
-// Runs `command`; a file it cannot open ends it with status 3, a file it
-// cannot read or too little memory with status 1.
+// Runs `command`; a file it cannot open, cannot read, or too little memory
+// ends it as the status table says.
 template <typename Command>
-int ReportingFileErrors(std::FILE* err, Command command) {
+int ReportingFileErrors(const std::string& path, std::FILE* err, Command command) {
     try {
         return command();
     } catch (const FileOpenError& e) {
         Put(err, kProgram + WithCause(e.what(), e.Cause()) + "\n");
-        return kCannotOpen;
+        // Asked as copy asks it before it opens the file.
+        return StatusOf(IsExistingFile(PathFromUtf8(path)) ? Ending::CannotOpen : Ending::NoFile);
     } catch (const ReadError& e) {
         Put(err, kProgram + "Error: " + WithCause(e.what(), e.Cause()) + "\n");
-        return kRefused;
+        return StatusOf(Ending::Unreadable);
     } catch (const std::bad_alloc&) {
         Put(err, kProgram + "Error: not enough memory\n");
-        return kRefused;
+        return StatusOf(Ending::Refused);
     }
 }
 
@@ -85,20 +106,35 @@ int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {
     return lostStatus;
 }
 
-// The status of a copy or a clear, from what became of the file; `about`
-// names the pair or ID that a refusal concerns.
-int Finish(const Outcome& outcome, const StreamLog& log, const StreamSink& sink, std::FILE* err,
-           const std::function<std::string(std::size_t)>& about) {
-    if (outcome.state == Outcome::State::Done && (log.lost || outcome.logCut)) {
-        Put(err, kProgram + "not enough memory to keep the whole log\n");
-        return kOutputLost;
+// How a copy or a clear that returned ended, from what became of the file.
+Ending EndingOf(const Outcome& outcome, const StreamSink& sink) {
+    switch (outcome.state) {
+        case Outcome::State::Done: return Ending::Done;
+        case Outcome::State::Unchanged: return Ending::Undone;
+        case Outcome::State::Unknown: return Ending::StateUnknown;
+        case Outcome::State::Refused: break;
     }
-    if (outcome.state == Outcome::State::Done) return kDone;
+    if (sink.invalidId) return Ending::InvalidId;
+    if (sink.noFile) return Ending::NoFile;
+    return outcome.cause ? Ending::Unreadable : Ending::Refused;
+}
+
+// The status of a copy or a clear, once its log is out; `about` names the
+// pair or ID that a refusal concerns.
+int Finish(const Outcome& outcome, StreamLog& log, const StreamSink& sink, std::FILE* err,
+           const std::function<std::string(std::size_t)>& about) {
+    log.Print();
+    const Ending ending = EndingOf(outcome, sink);
+    if (ending == Ending::Done && (log.lost || outcome.logCut)) {
+        Put(err, kProgram + "not enough memory to keep the whole log\n");
+        return StatusOf(Ending::LogLost);
+    }
+    if (ending == Ending::Done) return StatusOf(ending);
     std::string message = kProgram;
     if (outcome.item) message += about(*outcome.item);
     // The box's text already gives the system's cause.
     Put(err, message + sink.message + "\n");
-    return outcome.state == Outcome::State::Unknown ? kStateUnknown : kRefused;
+    return StatusOf(ending);
 }
 
 // The IDs of info and clear; a text that is none ends the command.
@@ -144,9 +180,11 @@ std::optional<AnimationBand> BandNamed(std::string_view name) {
 
 int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
+    // The operation holds the signals while it writes; before that, and
+    // while the log goes out, a signal takes effect at once.
     // A lost log does not stop the copy: once it has begun, the file's
     // state is what the status must tell.
-    const int status = ReportingFileErrors(err, [&] {
+    const int status = ReportingFileErrors(path, err, [&] {
         StreamLog log(out);
         StreamSink sink;
         const Outcome outcome =
@@ -157,28 +195,28 @@ int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRu
             return "pair " + std::to_string(i + 1) + " (" + pairs[i].oldIdText + " -> " + pairs[i].newIdText + "): ";
         });
     });
-    return CheckedOutput(status, out, err, kOutputLost);
+    return CheckedOutput(status, out, err, StatusOf(Ending::LogLost));
 }
 
 int Clear(const std::string& path, const std::vector<std::string>& ids, bool dryRun, std::FILE* out, std::FILE* err,
           const IndexFileOpener& open) {
     const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, err);
-    if (!parsed) return kUsage;
-    const int status = ReportingFileErrors(err, [&] {
+    if (!parsed) return StatusOf(Ending::InvalidId);
+    const int status = ReportingFileErrors(path, err, [&] {
         StreamLog log(out);
         StreamSink sink;
         const Outcome outcome =
             ClearAnimationIds(path, *parsed, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
         return Finish(outcome, log, sink, err, [&](std::size_t i) { return "ID " + ids[i] + ": "; });
     });
-    return CheckedOutput(status, out, err, kOutputLost);
+    return CheckedOutput(status, out, err, StatusOf(Ending::LogLost));
 }
 
 int Info(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
     const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, err);
-    if (!parsed) return kUsage;
-    const int status = ReportingFileErrors(err, [&] {
+    if (!parsed) return StatusOf(Ending::InvalidId);
+    const int status = ReportingFileErrors(path, err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
         for (AnimationId id : *parsed) {
             const AnimationBlock block = BlockOf(id);
@@ -191,14 +229,14 @@ int Info(const std::string& path, const std::vector<std::string>& ids, std::FILE
             }
             Put(out, line + '\n');
         }
-        return kDone;
+        return StatusOf(Ending::Done);
     });
-    return CheckedOutput(status, out, err, kRefused);
+    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
 }
 
 int Free(const std::string& path, std::optional<AnimationBand> band, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
-    const int status = ReportingFileErrors(err, [&] {
+    const int status = ReportingFileErrors(path, err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
         std::vector<std::byte> buffer(kScanBufferBytes);
         for (const auto& [name, each] : kBandNames) {
@@ -214,9 +252,9 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::FILE* 
             }
             Put(out, std::string(name) + '\t' + std::to_string(count) + '\t' + (list.empty() ? "-" : list) + '\n');
         }
-        return kDone;
+        return StatusOf(Ending::Done);
     });
-    return CheckedOutput(status, out, err, kRefused);
+    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
 }
 
 }  // namespace animidx::cli

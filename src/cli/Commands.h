@@ -16,11 +16,69 @@
 
 namespace animidx::cli {
 
-// kRefused: nothing was done, or what was done is undone; the file is as it
-// was. kOutputLost: the command did what it was asked (a copy changed the
-// file), but what it had to say could not be written to standard output.
-// kStateUnknown: a write failed and putting the file back failed too.
-enum ExitStatus { kDone = 0, kRefused = 1, kUsage = 2, kCannotOpen = 3, kOutputLost = 4, kStateUnknown = 5 };
+// Every way a command can end. What each ends with is decided once, in
+// kEndings below; --help prints that table.
+enum class Ending {
+    Done,
+    Refused,       // a check said no; nothing was written
+    Unreadable,    // the file could not be read; nothing was written
+    Undone,        // a write failed, and the file is back as it was
+    ResultLost,    // info or free could not write their output
+    Usage,         // an unknown option or command, an operand missing or too many
+    InvalidId,     // an ID text that is not valid
+    NoFile,        // no file at the path, or not a regular file
+    CannotOpen,    // the file is there but could not be opened
+    LogLost,       // copy or clear did what it was asked, but its log was lost
+    StateUnknown,  // a write failed, and putting the file back failed too
+};
+
+struct EndingRow {
+    Ending ending;
+    int status;
+    std::string_view says;  // as --help lists it
+};
+
+// Sorted by status. 0, 4 and 5 keep their meaning for good: scripts rely on
+// them. 1 and 3 mean the file is as it was.
+inline constexpr EndingRow kEndings[] = {
+    {Ending::Done, 0, "done (with --dry-run: every check passed)"},
+    {Ending::Refused, 1, "refused: a check said no (an ID in use, beyond the end of the file, a batch too large)"},
+    {Ending::Unreadable, 1, "the file could not be read"},
+    {Ending::Undone, 1,
+     "a write failed, or another program replaced the file meanwhile, and the change was undone: the file is as it "
+     "was"},
+    {Ending::ResultLost, 1, "info or free could not write their output"},
+    {Ending::Usage, 2, "an unknown option or command, an operand missing or too many"},
+    {Ending::InvalidId, 2, "an ID text that is not valid"},
+    {Ending::NoFile, 3, "no file at the path, or not a regular file (a pipe, a device)"},
+    {Ending::CannotOpen, 3, "the file could not be opened: held by another program, or not permitted"},
+    {Ending::LogLost, 4, "copy or clear did what it was asked, but its log could not be written"},
+    {Ending::StateUnknown, 5, "a write failed and so did putting the file back: its state is unknown (info shows it)"},
+};
+
+constexpr int StatusOf(Ending ending) {
+    for (const EndingRow& row : kEndings) {
+        if (row.ending == ending) return row.status;
+    }
+    return -1;  // unreachable: the table names every ending
+}
+
+static_assert([] {
+    for (int e = 0; e <= static_cast<int>(Ending::StateUnknown); ++e) {
+        if (StatusOf(static_cast<Ending>(e)) < 0) return false;
+    }
+    return true;
+}());
+static_assert(StatusOf(Ending::Done) == 0 && StatusOf(Ending::LogLost) == 4 && StatusOf(Ending::StateUnknown) == 5);
+static_assert(StatusOf(Ending::Undone) != StatusOf(Ending::StateUnknown));
+
+// The statuses by name, for the code that returns them.
+inline constexpr int kDone = StatusOf(Ending::Done);
+inline constexpr int kRefused = StatusOf(Ending::Refused);
+inline constexpr int kUsage = StatusOf(Ending::Usage);
+inline constexpr int kCannotOpen = StatusOf(Ending::CannotOpen);
+inline constexpr int kOutputLost = StatusOf(Ending::LogLost);
+inline constexpr int kStateUnknown = StatusOf(Ending::StateUnknown);
 
 // The bands as they are named on the command line and in the output.
 inline constexpr std::array<std::pair<std::string_view, AnimationBand>, 3> kBandNames{{
@@ -31,6 +89,10 @@ inline constexpr std::array<std::pair<std::string_view, AnimationBand>, 3> kBand
 
 // The band of that name; none for any other text.
 std::optional<AnimationBand> BandNamed(std::string_view name);
+
+// Writes `text` to `to`; on a Windows console as characters, not bytes in
+// the console's code page. A failure shows in ferror(to).
+void Write(std::FILE* to, std::string_view text);
 
 // Each command flushes `out` before it returns and reports output that was
 // lost. `open` stands for the file layer: copy and clear open the file for

@@ -1,14 +1,12 @@
 // animidx-cli: the window's copy for scripts, its way back, and two
-// read-only reports. Plain getopt_long and stdio, so that it starts as fast
-// as a C program does.
-#include <getopt.h>
-
+// read-only reports. It reads its arguments itself, with no allocation, and
+// writes with stdio, so that it starts as fast as a C program does.
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <initializer_list>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,17 +17,76 @@
 namespace {
 
 namespace cli = animidx::cli;
+using cli::Ending;
+using cli::StatusOf;
 
-constexpr const char* kUsage =
-    "usage: animidx-cli copy FILE OLD NEW [OLD NEW]... [--dry-run]\n"
-    "       animidx-cli clear FILE ID... [--dry-run]\n"
-    "       animidx-cli info FILE ID...\n"
-    "       animidx-cli free FILE [--band high|low|human]\n"
-    "       animidx-cli --help | --version\n";
+constexpr std::string_view kProgram = "animidx-cli";
 
-constexpr const char* kFooter = R"(
-IDs are hexadecimal without a prefix, from 0 to F9B5B.
+// The options, each taken only where its command's row lists it.
+enum Option : unsigned { kHelp = 1, kVersion = 2, kDryRun = 4, kBand = 8 };
 
+struct OptionRow {
+    Option option;
+    std::string_view name;   // after "--"
+    char letter;             // after "-", or 0
+    std::string_view value;  // what it takes, or nothing
+    std::string_view where;  // the commands that take it, if not all
+    std::string_view help;
+};
+
+constexpr OptionRow kOptions[] = {
+    {kHelp, "help", 'h', "", "", "show this help and exit; after a command, the command's"},
+    {kVersion, "version", 0, "", "before a command", "show the version and exit"},
+    {kDryRun, "dry-run", 0, "", "copy, clear", "check and read everything, write nothing"},
+    {kBand, "band", 0, "BAND", "free", "only this band: "},
+};
+
+struct Operand {
+    std::string_view name;
+    std::string_view help;
+};
+
+// One command: its words, what it takes and what it says of itself. Held in
+// the program's image, so that starting the program allocates nothing.
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    unsigned options;                // kHelp is every command's
+    std::string_view synopsis;       // its operands
+    std::span<const Operand> needs;  // the operands it must have, in order
+    bool more;                       // whether further operands may follow them
+    bool pairs;                      // whether the IDs come in pairs
+};
+
+constexpr Operand kCopyOperands[] = {
+    {"FILE", "the index file"},
+    {"OLD", "the ID whose records are copied"},
+    {"NEW",
+     "the free ID that receives them; further OLD NEW pairs make one batch: all are checked before "
+     "anything is written, and written together"},
+};
+constexpr Operand kClearOperands[] = {
+    {"FILE", "the index file"},
+    {"ID",
+     "one or more IDs: FF FF FF FF goes over the first four bytes of each one's first record, nothing "
+     "else; an ID already free stays as it is"},
+};
+constexpr Operand kInfoOperands[] = {{"FILE", "the index file"}, {"ID", "one or more IDs"}};
+constexpr Operand kFreeOperands[] = {{"FILE", "the index file"}};
+
+constexpr Command kCommands[] = {
+    {"copy", "Make NEW use OLD's index records, as the window's Process does.", kHelp | kDryRun,
+     "FILE OLD NEW [OLD NEW]...", kCopyOperands, true, true},
+    {"clear", "Make each ID free again, as it was before a copy.", kHelp | kDryRun, "FILE ID...", kClearOperands, true,
+     false},
+    {"info", "Show where each ID's block lies and whether it is free.", kHelp, "FILE ID...", kInfoOperands, true,
+     false},
+    {"free", "List the free IDs of each band.", kHelp | kBand, "FILE", kFreeOperands, false, false},
+};
+
+constexpr std::string_view kSummary = "Points a new animation ID at an existing ID's records in anim.idx.";
+
+constexpr std::string_view kOutputs = R"(
 Output of info, one line per ID, fields separated by tabs:
   ID in hex, ID in decimal, band (high, low or human), first record,
   byte offset, block length in bytes, and the status, which says what
@@ -52,202 +109,329 @@ A copy or a clear happens completely or leaves the file as it was. Only a
 power cut may leave part of one written; each new ID is then either still
 free or wholly copied.
 
-Exit status: 0 done, 1 refused or failed, the file as it was (the message
-says why), 2 wrong arguments, 3 the file could not be opened, 4 copy or
-clear did what it was asked (the file was changed, or with --dry-run
-checked), but its log could not be written to standard output, 5 a write
-failed and so did putting the file back: its state is unknown (info shows
-it). info and free whose output cannot be written end with 1.
-
+A signal that ends a program (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, SIGALRM,
+SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, the real-time
+signals) takes effect at once, except while copy or clear writes: then it
+waits until the file is settled and ends the program before the log is
+printed (info tells what became of each ID).
 )";
 
-constexpr const char* kHelp =
-    R"(Points a new animation ID at an existing ID's records in anim.idx.
-Usage: animidx-cli [OPTIONS] SUBCOMMAND
+void Out(std::string_view text) { cli::Write(stdout, text); }
+void Err(std::string_view text) { cli::Write(stderr, text); }
 
-Options:
-  -h,--help                   Print this help message and exit
-  --version                   Display program version information and exit
+// The band names joined, as "high|low|human" or "high, low or human".
+std::string Bands(std::string_view between, std::string_view last) {
+    std::string text;
+    for (std::size_t i = 0; i < cli::kBandNames.size(); ++i) {
+        if (i > 0) text += i + 1 == cli::kBandNames.size() ? last : between;
+        text += cli::kBandNames[i].first;
+    }
+    return text;
+}
 
-Subcommands:
-  copy                        Make NEW use OLD's index records, as the window's Process does.
-  clear                       Make each ID free again, as it was before a copy.
-  info                        Show where each ID's block lies and whether it is free.
-  free                        List the free IDs of each band.
-)";
+void OutSynopsis(const Command& command) {
+    Out(kProgram);
+    Out(" ");
+    Out(command.name);
+    if (command.options & kDryRun) Out(" [--dry-run]");
+    if (command.options & kBand) {
+        Out(" [--band " + Bands("|", "|") + "]");
+    }
+    Out(" ");
+    Out(command.synopsis);
+    Out("\n");
+}
 
-// One subcommand: its words, what it takes and what it says of itself.
-struct Command {
-    std::string_view name;
-    // The arguments it must have, in order; held in the program's image, so
-    // that starting the program allocates nothing.
-    std::array<std::string_view, 3> required;
-    bool more;    // whether further arguments may follow them
-    bool dryRun;  // whether it takes --dry-run
-    bool band;    // whether it takes --band
-    const char* help;
-};
+// Two columns, the second from `column` and wrapped within 79 columns, as
+// the option lists of other programs have it.
+void OutItem(std::string_view left, std::string_view right, std::size_t column = 24) {
+    std::string text(left);
+    text += left.size() + 2 <= column ? std::string(column - left.size(), ' ') : "\n" + std::string(column, ' ');
+    std::size_t width = column;
+    for (std::size_t at = 0; at < right.size();) {
+        const std::size_t blank = std::min(right.find(' ', at), right.size());
+        const std::string_view word = right.substr(at, blank - at);
+        if (width > column && width + 1 + word.size() > 79) {
+            text += "\n" + std::string(column, ' ');
+            width = column;
+        } else if (width > column) {
+            text += ' ';
+            ++width;
+        }
+        text += word;
+        width += word.size();
+        at = blank + 1;
+    }
+    Out(text + "\n");
+}
 
-const Command kCommands[] = {
-    {.name = "copy",
-     .required = {"FILE", "OLD", "NEW"},
-     .more = true,
-     .dryRun = true,
-     .band = false,
-     .help = R"(Make NEW use OLD's index records, as the window's Process does.
-Usage: animidx-cli copy [OPTIONS] FILE OLD NEW [MORE...]
+// The options of `options`; `where` tells which commands take each.
+void OutOptions(unsigned options, bool where) {
+    Out("\nOptions:\n");
+    for (const OptionRow& row : kOptions) {
+        if (!(options & row.option)) continue;
+        std::string left = row.letter ? std::string("  -") + row.letter + ", --" : std::string("      --");
+        left += row.name;
+        if (!row.value.empty()) left += " " + std::string(row.value);
+        std::string help = where && !row.where.empty() ? std::string(row.where) + ": " : std::string();
+        help += row.help;
+        if (row.option == kBand) help += Bands(", ", " or ");
+        OutItem(left, help);
+    }
+}
 
-Positionals:
-  FILE TEXT REQUIRED          the index file
-  OLD TEXT REQUIRED           the ID whose records are copied
-  NEW TEXT REQUIRED           the free ID that receives them
-  MORE TEXT ...               further OLD NEW pairs: all are checked before anything is written, and written together
+// What every help ends with: the ID rule, the outputs and the statuses.
+void OutFooter() {
+    Out("\nIDs are hexadecimal without a prefix or a sign, from 0 to " +
+        animidx::FormatAnimationId(animidx::kLastAddressableId) +
+        "; a word\nthat begins with - and a hexadecimal digit is an ID, not an option.\n");
+    Out(kOutputs);
+    Out("\nExit status:\n");
+    for (const cli::EndingRow& row : cli::kEndings) OutItem("  " + std::to_string(row.status), row.says, 5);
+}
 
-Options:
-  -h,--help                   Print this help message and exit
-  --dry-run                   check and read everything, write nothing
-)"},
-    {.name = "clear",
-     .required = {"FILE", "ID"},
-     .more = true,
-     .dryRun = true,
-     .band = false,
-     .help = R"(Make each ID free again, as it was before a copy.
-Usage: animidx-cli clear [OPTIONS] FILE ID...
+int Flushed() {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? StatusOf(Ending::Done) : StatusOf(Ending::ResultLost);
+}
 
-Positionals:
-  FILE TEXT REQUIRED          the index file
-  ID TEXT ... REQUIRED        one or more IDs: FF FF FF FF goes over the first four bytes of each one's first record, nothing else; an ID already free stays as it is
+int Help() {
+    Out("Usage: ");
+    for (const Command& command : kCommands) {
+        if (&command != kCommands) Out("  or:  ");
+        OutSynopsis(command);
+    }
+    Out("  or:  ");
+    Out(kProgram);
+    Out(" --help | --version\n");
+    Out(kSummary);
+    Out("\n\nCommands:\n");
+    for (const Command& command : kCommands) OutItem("  " + std::string(command.name), command.summary);
+    OutOptions(kHelp | kVersion | kDryRun | kBand, true);
+    OutFooter();
+    return Flushed();
+}
 
-Options:
-  -h,--help                   Print this help message and exit
-  --dry-run                   check and read everything, write nothing
-)"},
-    {.name = "info",
-     .required = {"FILE", "ID"},
-     .more = true,
-     .dryRun = false,
-     .band = false,
-     .help = R"(Show where each ID's block lies and whether it is free.
-Usage: animidx-cli info [OPTIONS] FILE ID...
+int CommandHelp(const Command& command) {
+    Out("Usage: ");
+    OutSynopsis(command);
+    Out(command.summary);
+    Out("\n\nOperands:\n");
+    for (const Operand& operand : command.needs) OutItem("  " + std::string(operand.name), operand.help);
+    OutOptions(command.options, false);
+    OutFooter();
+    return Flushed();
+}
 
-Positionals:
-  FILE TEXT REQUIRED          the index file
-  ID TEXT ... REQUIRED        one or more IDs
+int Version() {
+    Out(kProgram);
+    Out(" " ANIMIDX_VERSION "\n");
+    return Flushed();
+}
 
-Options:
-  -h,--help                   Print this help message and exit
-)"},
-    {.name = "free",
-     .required = {"FILE"},
-     .more = false,
-     .dryRun = false,
-     .band = true,
-     .help = R"(List the free IDs of each band.
-Usage: animidx-cli free [OPTIONS] FILE
+// A usage error: the message, then where to read more.
+int Wrong(std::initializer_list<std::string_view> message) {
+    std::string text(kProgram);
+    text += ": ";
+    for (std::string_view part : message) text += part;
+    text += "\nTry '" + std::string(kProgram) + " --help' for more information.\n";
+    Err(text);
+    return StatusOf(Ending::Usage);
+}
 
-Positionals:
-  FILE TEXT REQUIRED          the index file
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-Options:
-  -h,--help                   Print this help message and exit
-  --band TEXT:{high,low,human}
-                              only this band
-)"},
-};
+// How Windows programs are asked for help; elsewhere a path.
+bool AsksForHelp(std::string_view word) {
+#ifdef _WIN32
+    return word == "/?";
+#else
+    static_cast<void>(word);
+    return false;
+#endif
+}
 
-// What the words after the subcommand said.
+// An option's long name after a single "-", as in -dry-run.
+const OptionRow* SingleDashed(std::string_view word) {
+    for (const OptionRow& row : kOptions) {
+        if (word.size() > 1 && word[0] == '-' && word.substr(1) == row.name) return &row;
+    }
+    return nullptr;
+}
+
+// An option, unless "-" is followed by a hexadecimal digit (-5 and -C8 are
+// ID texts, which the ID check refuses) or stands alone. An option's long
+// name after one "-" is a mistyped option, whatever letter it begins with.
+bool IsOption(std::string_view word) {
+    return (word.size() > 1 && word[0] == '-' && !IsHexDigit(word[1])) || SingleDashed(word);
+}
+
+// What the words of a command said.
 struct Arguments {
-    std::vector<std::string> positional;
-    bool dryRun = false;
+    unsigned given = 0;  // the options given
     std::optional<animidx::AnimationBand> band;
+    std::span<char*> operands;
 };
 
-// Writes the texts to standard output; status 1 when it could not.
-int Say(std::initializer_list<const char*> texts) {
-    for (const char* text : texts) std::fputs(text, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? cli::kDone : cli::kRefused;
+// Where the option words left the parse.
+enum class Read { Go, Help, Version, Wrong };
+
+// The long option `name` (a full name or a unique beginning of one) among
+// `options`.
+const OptionRow* LongOption(std::string_view name, unsigned options) {
+    const OptionRow* found = nullptr;
+    for (const OptionRow& row : kOptions) {
+        if (!(options & row.option) || !row.name.starts_with(name)) continue;
+        if (row.name == name) return &row;
+        if (found) return nullptr;  // two begin so
+        found = &row;
+    }
+    return found;
 }
 
-int Help(const char* text) { return Say({text, kFooter}); }
-
-int Wrong(const std::string& message) {
-    std::fputs(("animidx-cli: " + message + "\n").c_str(), stderr);
-    std::fputs(kUsage, stderr);
-    return cli::kUsage;
-}
-
-std::string NotExpected(const std::vector<std::string>& words) {
-    std::string message =
-        words.size() == 1 ? "The following argument was not expected:" : "The following arguments were not expected:";
-    for (const std::string& word : words) message += " " + word;
-    return message;
-}
-
-// Reads the options and arguments of `command` from argv[1] on; a text for
-// what was wrong with them, if anything was. Sets `help` for -h or --help.
-std::optional<std::string> Parse(const Command& command, int argc, char** argv, Arguments& arguments, bool& help) {
-    enum { kDryRun = 1, kBand };
-    std::vector<option> options{{"help", no_argument, nullptr, 'h'}};
-    if (command.dryRun) options.push_back({"dry-run", no_argument, nullptr, kDryRun});
-    if (command.band) options.push_back({"band", required_argument, nullptr, kBand});
-    options.push_back({});
-    opterr = 0;  // the messages are this program's own
-    std::vector<std::string> unexpected;
-    for (int c; (c = ::getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1;) {
-        switch (c) {
-            case 'h': help = true; break;
-            case kDryRun: arguments.dryRun = true; break;
-            case kBand:
-                arguments.band = cli::BandNamed(optarg);
-                if (!arguments.band) return std::string("--band: ") + optarg + " not in {high,low,human}";
-                break;
-            case ':': return std::string(argv[optind - 1]) + ": 1 required TEXT:{high,low,human} missing";
-            default: unexpected.emplace_back(argv[optind - 1]); break;
+// Reads one option word at words[at], and its value from the next word when
+// it takes one and has none after "=".
+Read ReadOption(std::span<char*> words, std::size_t& at, unsigned options, Arguments& arguments) {
+    const std::string_view word = words[at];
+    if (const OptionRow* row = SingleDashed(word)) {
+        Wrong({"unknown option '", word, "'; did you mean '--", row->name, "'?"});
+        return Read::Wrong;
+    }
+    if (!word.starts_with("--")) {
+        // Short options, perhaps several in one word: -h is the only one.
+        for (const char letter : word.substr(1)) {
+            if (letter != 'h') {
+                const char option[] = {'-', letter, '\0'};
+                Wrong({"unknown option '", option, "'"});
+                return Read::Wrong;
+            }
+            return Read::Help;
         }
     }
-    if (help) return std::nullopt;
-    if (!unexpected.empty()) return NotExpected(unexpected);
-    arguments.positional.assign(argv + optind, argv + argc);
-    const std::size_t given = arguments.positional.size();
-    const auto required = static_cast<std::size_t>(
-        std::count_if(command.required.begin(), command.required.end(), [](std::string_view r) { return !r.empty(); }));
-    if (given < required) return std::string(command.required[given]) + " is required";
-    if (!command.more && given > required)
-        return NotExpected(
-            {arguments.positional.begin() + static_cast<std::ptrdiff_t>(required), arguments.positional.end()});
-    return std::nullopt;
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.substr(2, equals == std::string_view::npos ? equals : equals - 2);
+    const OptionRow* row = name.empty() ? nullptr : LongOption(name, options);
+    if (!row) {
+        Wrong({"unknown option '", word.substr(0, equals), "'"});
+        return Read::Wrong;
+    }
+    if (row->value.empty() && equals != std::string_view::npos) {
+        Wrong({"option '--", row->name, "' takes no value"});
+        return Read::Wrong;
+    }
+    switch (row->option) {
+        case kHelp: return Read::Help;
+        case kVersion: return Read::Version;
+        case kDryRun: arguments.given |= kDryRun; return Read::Go;
+        case kBand: break;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+        value = word.substr(equals + 1);
+    } else if (at + 1 < words.size()) {
+        value = words[++at];
+    }
+    if (value.empty()) {
+        Wrong({"option '--band' needs a value (", Bands(", ", " or "), ")"});
+        return Read::Wrong;
+    }
+    arguments.band = cli::BandNamed(value);
+    if (!arguments.band) {
+        Wrong({"option '--band' takes ", Bands(", ", " or "), ", not '", value, "'"});
+        return Read::Wrong;
+    }
+    arguments.given |= kBand;
+    return Read::Go;
+}
+
+// Reads a command's words: options wherever they stand until "--", the rest
+// operands, gathered at the front of `words` in their order. The first of a
+// help request and a wrong word decides.
+Read ReadWords(const Command& command, std::span<char*> words, Arguments& arguments) {
+    std::size_t operands = 0;
+    bool optionsEnded = false;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const std::string_view word = words[at];
+        if (!optionsEnded && AsksForHelp(word)) return Read::Help;
+        if (optionsEnded || !IsOption(word)) {
+            words[operands++] = words[at];
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const Read read = ReadOption(words, at, command.options, arguments);
+        if (read != Read::Go) return read;
+    }
+    arguments.operands = words.first(operands);
+    return Read::Go;
+}
+
+// Whether the operands are as many as the command takes; says which are not.
+bool CountOperands(const Command& command, std::span<char*> operands) {
+    if (operands.size() < command.needs.size()) {
+        Wrong({"missing operand ", command.needs[operands.size()].name});
+        return false;
+    }
+    if (!command.more && operands.size() > command.needs.size()) {
+        Wrong({"unexpected operand '", operands[command.needs.size()], "'"});
+        return false;
+    }
+    if (command.pairs && operands.size() % 2 == 0) {  // FILE and the pairs
+        Wrong({command.name, " takes IDs in pairs: OLD NEW [OLD NEW]..."});
+        return false;
+    }
+    return true;
 }
 
 int Run(const Command& command, const Arguments& arguments) {
-    const std::vector<std::string>& words = arguments.positional;
-    const std::string& path = words.front();
-    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    const std::string path = arguments.operands.front();
+    const std::vector<std::string> rest(arguments.operands.begin() + 1, arguments.operands.end());
+    const bool dryRun = (arguments.given & kDryRun) != 0;
     if (command.name == "copy") {
-        if (rest.size() % 2 != 0) return Wrong("copy takes IDs in pairs: OLD NEW [OLD NEW]...");
         std::vector<animidx::CopyPair> pairs;
         for (std::size_t i = 0; i < rest.size(); i += 2) pairs.push_back({rest[i], rest[i + 1]});
-        return cli::Copy(path, pairs, arguments.dryRun, stdout, stderr);
+        return cli::Copy(path, pairs, dryRun, stdout, stderr);
     }
-    if (command.name == "clear") return cli::Clear(path, rest, arguments.dryRun, stdout, stderr);
+    if (command.name == "clear") return cli::Clear(path, rest, dryRun, stdout, stderr);
     if (command.name == "info") return cli::Info(path, rest, stdout, stderr);
     return cli::Free(path, arguments.band, stdout, stderr);
 }
 
-int Main(int argc, char** argv) {
-    const std::string_view first = argc > 1 ? argv[1] : "";
-    if (first == "-h" || first == "--help") return Help(kHelp);
-    if (first == "--version") return Say({"animidx-cli " ANIMIDX_VERSION "\n"});
-    for (const Command& command : kCommands) {
-        if (command.name != first) continue;
-        Arguments arguments;
-        bool help = false;
-        const std::optional<std::string> wrong = Parse(command, argc - 1, argv + 1, arguments, help);
-        if (help) return Help(command.help);
-        if (wrong) return Wrong(*wrong);
-        return Run(command, arguments);
+int RunCommand(const Command& command, std::span<char*> words) {
+    Arguments arguments;
+    switch (ReadWords(command, words, arguments)) {
+        case Read::Help: return CommandHelp(command);
+        case Read::Wrong: return StatusOf(Ending::Usage);
+        case Read::Version:  // no command takes --version
+        case Read::Go: break;
     }
-    return Wrong("A subcommand is required");
+    if (!CountOperands(command, arguments.operands)) return StatusOf(Ending::Usage);
+    return Run(command, arguments);
+}
+
+// Before the command only --help and --version; then the command's words.
+int Main(std::span<char*> words) {
+    Arguments ignored;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const std::string_view word = words[at];
+        const bool ended = word == "--";
+        if (ended && ++at == words.size()) break;
+        if (!ended && AsksForHelp(word)) return Help();
+        if (!ended && IsOption(word)) {
+            switch (ReadOption(words, at, kHelp | kVersion, ignored)) {
+                case Read::Help: return Help();
+                case Read::Version: return Version();
+                case Read::Wrong: return StatusOf(Ending::Usage);
+                case Read::Go: continue;
+            }
+        }
+        for (const Command& command : kCommands) {
+            if (command.name == words[at]) return RunCommand(command, words.subspan(at + 1));
+        }
+        return Wrong({"unknown command '", words[at], "'"});
+    }
+    return Wrong({"a command is needed: copy, clear, info or free"});
 }
 
 }  // namespace
@@ -255,11 +439,13 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Output to a standard stream that was closed is lost, not sent to the
     // null device: a stream open for reading fails every write.
-    if (animidx::PrepareProcess().output && !std::freopen(animidx::kNullDevice, "r", stdout)) return cli::kRefused;
+    if (animidx::PrepareProcess().output && !std::freopen(animidx::kNullDevice, "r", stdout)) {
+        return StatusOf(Ending::ResultLost);
+    }
     try {
-        return Main(argc, argv);
+        return Main(std::span<char*>(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0));
     } catch (const std::bad_alloc&) {
         std::fputs("animidx-cli: Error: not enough memory\n", stderr);
-        return cli::kRefused;
+        return StatusOf(Ending::Refused);
     }
 }

@@ -1,7 +1,9 @@
 // The command line's POSIX cases: other processes, file modes, size limits,
 // mounts, descriptors, pipes and signals.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -189,8 +191,8 @@ TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
         int status;
         std::string err;
     } cases[] = {
-        {{"copy", fifo, "C8", "C9"}, 1, noFile},
-        {{"clear", fifo, "C9"}, 1, noFile},
+        {{"copy", fifo, "C8", "C9"}, 3, noFile},
+        {{"clear", fifo, "C9"}, 3, noFile},
         {{"info", fifo, "C9"}, 3, notRegular},
         {{"free", fifo}, 3, notRegular},
         {{"info", "/dev/zero", "C9"}, 3, "animidx-cli: Cannot open file /dev/zero (not a regular file)\n"},
@@ -348,32 +350,45 @@ TEST_F(CliTest, ASignalWhileABatchIsCheckedStopsItBeforeAnyWrite) {
 }
 
 // A batch too large for the memory it may have is refused whole, never
-// aborted half-way.
-TEST_F(CliTest, ABatchTooLargeForMemoryIsRefused) {
+// aborted half-way, and never by a crash: where the memory runs out varies
+// from run to run, so a smaller batch under a tighter limit is refused many
+// times over.
+TEST_F(CliTest, ABatchTooLargeForMemoryIsRefusedEveryTime) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
 #endif
-    // 20,000 free human IDs, each copied onto itself: every block is held
-    // with what it replaces, some 84 MB, in a file that is mostly a hole.
-    constexpr AnimationId kFirst = 400, kCount = 20000;
-    const std::string many = dir / "many.idx";
-    std::vector<Placed> markers;
-    for (AnimationId id = kFirst; id < kFirst + kCount; ++id)
-        markers.push_back({BlockOf(id).ByteOffset(), Bytes(4, std::byte{0xFF})});
-    WriteSparse(many, BlockOf(kFirst + kCount).ByteOffset(), markers);
-    const Bytes manyBefore = ReadFile(many);
-    std::vector<std::string> args = {"copy", many};
-    for (AnimationId id = kFirst; id < kFirst + kCount; ++id) {
-        args.push_back(FormatAnimationId(id));
-        args.push_back(FormatAnimationId(id));
+    // Free human IDs, each copied onto itself: every block is held with what
+    // it replaces, in a file that is mostly a hole.
+    const struct {
+        AnimationId count;
+        int megabytes;
+        int runs;
+    } cases[] = {{20000, 64, 1}, {1000, 6, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " pairs in " + std::to_string(c.megabytes) + " MiB");
+        constexpr AnimationId kFirst = 400;
+        const std::string many = dir / "many.idx";
+        std::vector<Placed> markers;
+        for (AnimationId id = kFirst; id < kFirst + c.count; ++id)
+            markers.push_back({BlockOf(id).ByteOffset(), Bytes(4, std::byte{0xFF})});
+        WriteSparse(many, BlockOf(kFirst + c.count).ByteOffset(), markers);
+        const Bytes manyBefore = ReadFile(many);
+        std::vector<std::string> args = {"copy", many};
+        for (AnimationId id = kFirst; id < kFirst + c.count; ++id) {
+            args.push_back(FormatAnimationId(id));
+            args.push_back(FormatAnimationId(id));
+        }
+        for (int run = 0; run < c.runs; ++run) {
+            const Result result =
+                RunCli(dir, args, {.prefix = {"prlimit", "--as=" + std::to_string(c.megabytes << 20)}});
+            ASSERT_EQ(result.status, 1) << "run " << run << ": " << result.err;
+            // Where the memory runs out first decides which of the two messages.
+            ASSERT_TRUE(result.err == "animidx-cli: Error: Not enough memory for a batch this large\n" ||
+                        result.err == "animidx-cli: Error: not enough memory\n")
+                << result.err;
+        }
+        EXPECT_EQ(ReadFile(many), manyBefore);
     }
-    const Result result = RunCli(dir, args, {.prefix = {"prlimit", "--as=" + std::to_string(64 << 20)}});
-    EXPECT_EQ(result.status, 1);
-    // Where the memory runs out first decides which of the two messages.
-    EXPECT_TRUE(result.err == "animidx-cli: Error: Not enough memory for a batch this large\n" ||
-                result.err == "animidx-cli: Error: not enough memory\n")
-        << result.err;
-    EXPECT_EQ(ReadFile(many), manyBefore);
 }
 
 }  // namespace

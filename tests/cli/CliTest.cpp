@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "Commands.h"
 #include "IndexFile.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
@@ -20,79 +21,127 @@ namespace {
 
 using namespace animidx::testing;
 
-const std::string kUsage =
-    "usage: animidx-cli copy FILE OLD NEW [OLD NEW]... [--dry-run]\n"
-    "       animidx-cli clear FILE ID... [--dry-run]\n"
-    "       animidx-cli info FILE ID...\n"
-    "       animidx-cli free FILE [--band high|low|human]\n"
-    "       animidx-cli --help | --version\n";
+// What follows every usage error.
+const std::string kTry = "Try 'animidx-cli --help' for more information.\n";
+// An expected text that ends so is what the actual one begins with.
+const std::string kMore = "@MORE@";
 // The lines of copying C8 to C9 up to the last, one per line of output.
 const std::string kCopyLines = [] {
     std::string text;
     for (auto line = kC8ToC9Lines.begin(); line != kC8ToC9Lines.end() - 1; ++line) text += *line + "\n";
     return text;
 }();
+const std::string kInUse = "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use!\n";
 
 struct CliCase {
     std::vector<std::string> args;
-    std::string out;
-    std::string err;  // what standard error begins with
     int status;
+    std::string out;
+    std::string err;
     bool changesFile = false;  // C8 copied to C9
 };
 
+void ExpectText(const std::string& actual, const std::string& expected) {
+    if (expected.ends_with(kMore)) {
+        const std::string begins = expected.substr(0, expected.size() - kMore.size());
+        EXPECT_EQ(actual.substr(0, begins.size()), begins);
+    } else {
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+// Every argument list a user or a script may give, with what it ends with
+// and prints; the same table for every system.
 TEST_F(CliTest, CommandLines) {
     const CliCase cases[] = {
-        {{"--version"}, "animidx-cli " ANIMIDX_VERSION "\n", "", 0},
-        {{}, "", "animidx-cli: A subcommand is required\n" + kUsage, 2},
-        {{"frobnicate"}, "", "animidx-cli: ", 2},
-        {{"copy", "@FILE@", "C8"}, "", "animidx-cli: NEW is required\n" + kUsage, 2},
-        {{"copy", "@FILE@", "C8", "C9", "CA"}, "", "animidx-cli: copy takes IDs in pairs: OLD NEW [OLD NEW]...\n", 2},
-        {{"copy", "@FILE@", "C8", "C9", "0", "1", "C8", "C9"},
-         "Checking if new Animation ID is in use\n",
-         "animidx-cli: pair 3 (C8 -> C9): New Animation ID is in use!: The new Animation ID is already in use!\n",
-         1},
-        {{"copy", "@FILE@", "C8", "C9", "0", "xyz"},
-         "",
-         "animidx-cli: pair 2 (0 -> xyz): Enter a valid new Animation ID\n",
-         1},
-        {{"copy", "--dry-run", "@FILE@", "C8", "C9", "C9", "CA"},
+        // clang-format off
+        // Help and version.
+        {{"--version"}, 0, "animidx-cli " ANIMIDX_VERSION "\n", ""},
+        {{"--vers"}, 0, "animidx-cli " ANIMIDX_VERSION "\n", ""},
+        {{"--help"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
+        {{"-h"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
+        {{"-hx"}, 0, "Usage: " + kMore, ""},
+        {{"--he"}, 0, "Usage: " + kMore, ""},
+        {{"copy", "--help"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
+        {{"clear", "-h"}, 0, "Usage: animidx-cli clear [--dry-run] FILE ID...\n" + kMore, ""},
+        {{"info", "@FILE@", "--h"}, 0, "Usage: animidx-cli info FILE ID...\n" + kMore, ""},
+        {{"free", "--help", "--bogus"}, 0, "Usage: animidx-cli free [--band high|low|human] FILE\n" + kMore, ""},
+        // Usage errors name the wrong word, once.
+        {{}, 2, "", "animidx-cli: a command is needed: copy, clear, info or free\n" + kTry},
+        {{"bogus", "@FILE@"}, 2, "", "animidx-cli: unknown command 'bogus'\n" + kTry},
+        {{"COPY", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown command 'COPY'\n" + kTry},
+        {{"-x"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
+        {{"-xh"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
+        {{"--dry-run", "copy", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '--dry-run'\n" + kTry},
+        {{"copy", "@FILE@", "-xy", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
+        {{"copy", "-xh", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
+        {{"copy", "-dry-run", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-dry-run'; did you mean '--dry-run'?\n" + kTry},
+        {{"copy", "@FILE@", "C8", "C9", "--force"}, 2, "", "animidx-cli: unknown option '--force'\n" + kTry},
+        {{"copy", "--version", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '--version'\n" + kTry},
+        {{"copy", "--dry-run=1", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: option '--dry-run' takes no value\n" + kTry},
+        {{"info", "--dry-run", "@FILE@", "C8"}, 2, "", "animidx-cli: unknown option '--dry-run'\n" + kTry},
+        {{"free", "@FILE@", "--band"}, 2, "", "animidx-cli: option '--band' needs a value (high, low or human)\n" + kTry},
+        {{"free", "@FILE@", "--band="}, 2, "", "animidx-cli: option '--band' needs a value (high, low or human)\n" + kTry},
+        {{"free", "@FILE@", "--band", "giant"}, 2, "", "animidx-cli: option '--band' takes high, low or human, not 'giant'\n" + kTry},
+        {{"free", "@FILE@", "--band=LOW"}, 2, "", "animidx-cli: option '--band' takes high, low or human, not 'LOW'\n" + kTry},
+        {{"free", "@FILE@", "more"}, 2, "", "animidx-cli: unexpected operand 'more'\n" + kTry},
+        {{"copy"}, 2, "", "animidx-cli: missing operand FILE\n" + kTry},
+        {{"copy", "@FILE@", "C8"}, 2, "", "animidx-cli: missing operand NEW\n" + kTry},
+        {{"clear", "@FILE@"}, 2, "", "animidx-cli: missing operand ID\n" + kTry},
+        {{"info", "@FILE@"}, 2, "", "animidx-cli: missing operand ID\n" + kTry},
+        {{"free"}, 2, "", "animidx-cli: missing operand FILE\n" + kTry},
+        {{"copy", "@FILE@", "C8", "C9", "CA"}, 2, "", "animidx-cli: copy takes IDs in pairs: OLD NEW [OLD NEW]...\n" + kTry},
+        // A word of "-" and a hexadecimal digit is an ID text, and the ID check refuses it.
+        {{"copy", "@FILE@", "-5", "C9"}, 2, "", "animidx-cli: Enter a valid Animation ID\n"},
+        {{"copy", "@FILE@", "C8", "-5"}, 2, "", "animidx-cli: Enter a valid new Animation ID\n"},
+        {{"copy", "@FILE@", "-C8", "C9"}, 2, "", "animidx-cli: Enter a valid Animation ID\n"},
+        {{"copy", "@FILE@", "C8", "C9", "-0", "1"}, 2, "", "animidx-cli: pair 2 (-0 -> 1): Enter a valid Animation ID\n"},
+        {{"info", "@FILE@", "-c8"}, 2, "", "animidx-cli: not a valid animation ID: '-c8' (hexadecimal, 0 to F9B5B)\n"},
+        {{"clear", "@FILE@", "-5"}, 2, "", "animidx-cli: not a valid animation ID: '-5' (hexadecimal, 0 to F9B5B)\n"},
+        // "--" ends the options; options may stand anywhere before it.
+        {{"copy", "--", "@FILE@", "C8", "--dry-run"}, 2, "", "animidx-cli: Enter a valid new Animation ID\n"},
+        {{"copy", "@FILE@", "C8", "C9", "--dry-run"}, 0, kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n", ""},
+        {{"copy", "--dr", "@FILE@", "C8", "C9"}, 0, kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n", ""},
+        {{"free", "--b", "low", "@FILE@"}, 0, "low\t3\tC9-CB\n", ""},
+        {{"free", "@FILE@", "--band=human"}, 0, "human\t1\t191\n", ""},
+        // One status for one condition, whichever command meets it.
+        {{"copy", "@MISSING@", "C8", "C9"}, 3, "", "animidx-cli: Error: Could not open anim.idx!\n"},
+        {{"clear", "@MISSING@", "C8"}, 3, "", "animidx-cli: Error: Could not open anim.idx!\n"},
+        {{"info", "@MISSING@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
+        {{"free", "@MISSING@"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
+        {{"copy", "@FILE@", "0xC8", "C9"}, 2, "", "animidx-cli: Enter a valid Animation ID\n"},
+        {{"copy", "@FILE@", "C8", "F9B5C"}, 2, "", "animidx-cli: Enter a valid new Animation ID\n"},
+        {{"copy", "@FILE@", "C8", "C9", "0", "xyz"}, 2, "", "animidx-cli: pair 2 (0 -> xyz): Enter a valid new Animation ID\n"},
+        {{"info", "@FILE@", "C8", "zz"}, 2, "", "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n"},
+        {{"clear", "@FILE@", "zz"}, 2, "", "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n"},
+        {{"copy", "@FILE@", "C8", "CD"}, 1, "Checking if new Animation ID is in use\n", kInUse},
+        {{"copy", "@FILE@", "C8", "C9", "0", "1", "C8", "C9"}, 1, "Checking if new Animation ID is in use\n", "animidx-cli: pair 3 (C8 -> C9): New Animation ID is in use!: The new Animation ID is already in use!\n"},
+        {{"clear", "@FILE@", "C8", "3E8"}, 1, "", "animidx-cli: ID 3E8: Error: The Animation ID lies beyond the end of anim.idx!\n"},
+        // Done.
+        {{"copy", "@FILE@", "C8", "C9"}, 0, kCopyLines + "Wrote 780 bytes of index-data to cID 201\n", "", true},
+        {{"copy", "--dry-run", "@FILE@", "C8", "C9", "C9", "CA"}, 0,
          kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n" +
              "Checking if new Animation ID is in use\nCreature is a Low Detail Critter\n"
              "Read 780 bytes of index-data for cID 201\nSeeking to 265560 for writing\n"
-             "Dry run: would write 780 bytes of index-data to cID 202; nothing was written\n",
-         "",
-         0},
-        {{"copy", "@FILE@", "C8", "C9", "--force"}, "", "animidx-cli: ", 2},
-        {{"free", "@FILE@", "--band", "giant"}, "", "animidx-cli: --band: giant not in {high,low,human}\n" + kUsage, 2},
-        {{"copy", "@FILE@", "C8", "C9"}, kCopyLines + "Wrote 780 bytes of index-data to cID 201\n", "", 0, true},
-        {{"copy", "--dry-run", "@FILE@", "C8", "C9"},
-         kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n",
-         "",
-         0},
-        {{"copy", "@FILE@", "C8", "CD"},
-         "Checking if new Animation ID is in use\n",
-         "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use!\n",
-         1},
-        {{"copy", "@FILE@", "0xC8", "C9"}, "", "animidx-cli: Enter a valid Animation ID\n", 1},
-        {{"copy", "@FILE@", "C8", "F9B5C"}, "", "animidx-cli: Enter a valid new Animation ID\n", 1},
-        {{"copy", "@MISSING@", "C8", "C9"}, "", "animidx-cli: Error: Could not open anim.idx!\n", 1},
-        {{"info", "@FILE@", "C8", "c9", "0", "192", "F9B5B"},
+             "Dry run: would write 780 bytes of index-data to cID 202; nothing was written\n", ""},
+        {{"info", "@FILE@", "C8", "c9", "0", "192", "F9B5B"}, 0,
          "C8\t200\tlow\t22000\t264000\t780\tin-use\n"
          "C9\t201\tlow\t22065\t264780\t780\tfree\n"
          "0\t0\thigh\t0\t0\t1320\tin-use\n"
          "192\t402\thuman\t35350\t424200\t2100\tin-use\n"
-         "F9B5B\t1022811\thuman\t178956925\t2147483100\t2100\tbeyond-end\n",
-         "",
-         0},
-        {{"info", "@FILE@", "C8", "zz"},
-         "",
-         "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n",
-         2},
-        {{"info", "@MISSING@", "C8"}, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n", 3},
-        {{"free", "@FILE@"}, "high\t3\t1-2,5\nlow\t3\tC9-CB\nhuman\t1\t191\n", "", 0},
-        {{"free", "@FILE@", "--band", "low"}, "low\t3\tC9-CB\n", "", 0},
-        {{"free", "@MISSING@"}, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n", 3},
+         "F9B5B\t1022811\thuman\t178956925\t2147483100\t2100\tbeyond-end\n", ""},
+        {{"free", "@FILE@"}, 0, "high\t3\t1-2,5\nlow\t3\tC9-CB\nhuman\t1\t191\n", ""},
+        {{"free", "@FILE@", "--band", "low"}, 0, "low\t3\tC9-CB\n", ""},
+#ifdef _WIN32
+        // How Windows users ask for help.
+        {{"/?"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
+        {{"copy", "/?"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
+#else
+        // Elsewhere it is a path.
+        {{"/?"}, 2, "", "animidx-cli: unknown command '/?'\n" + kTry},
+        {{"copy", "/?", "C8", "C9"}, 3, "", "animidx-cli: Error: Could not open anim.idx!\n"},
+#endif
+        // clang-format on
     };
     for (const CliCase& c : cases) {
         std::vector<std::string> args;
@@ -107,15 +156,44 @@ TEST_F(CliTest, CommandLines) {
         const Result result = RunCli(dir, args);
 
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.out, Resolve(c.out, file, missing));
-        const std::string err = Resolve(c.err, file, missing);
-        if (err.empty()) {
-            EXPECT_EQ(result.err, "");
-        } else {
-            EXPECT_EQ(result.err.substr(0, err.size()), err);
-        }
+        ExpectText(result.out, Resolve(c.out, file, missing));
+        ExpectText(result.err, Resolve(c.err, file, missing));
         EXPECT_EQ(ReadFile(file), c.changesFile ? index.CopiedC8ToC9() : before);
     }
+}
+
+// Standard output and error in one file read in the order of events: the
+// log, then the message that ends the command.
+TEST_F(CliTest, TheLogComesBeforeTheMessage) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string both;
+    } cases[] = {
+        {{"copy", "@FILE@", "C8", "CD"}, 1, kChecking + "\n" + kInUse},
+        {{"copy", "@FILE@", "C8", "C9", "C8", "C9"},
+         1,
+         kChecking + "\nanimidx-cli: pair 2 (C8 -> C9): New Animation ID is in use!: The new Animation ID is already "
+                     "in use!\n"},
+        {{"copy", "@FILE@", "3E8", "C9"},
+         1,
+         kChecking + "\nCreature is a Human or an Accessoire\nanimidx-cli: Error: The old Animation ID lies beyond the "
+                     "end of anim.idx!\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(Resolve(arg, file, missing));
+        SCOPED_TRACE(args.front() + " " + args[2] + " " + args[3]);
+        const Result result = RunCli(dir, args, {.merged = true});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.both);
+    }
+    // The open fails after the first line, which stays, as in the window.
+    const IndexFile holder(file);
+    const Result held = RunCli(dir, {"copy", file, "C8", "C9"}, {.merged = true});
+    EXPECT_EQ(held.status, 3);
+    EXPECT_EQ(held.out,
+              kChecking + "\nanimidx-cli: Cannot open file " + file + " (the file is open in another program)\n");
 }
 
 // clear writes FF FF FF FF over each ID's marker and nothing else, checks
@@ -136,8 +214,8 @@ TEST_F(CliTest, ClearMakesIdsFreeAgain) {
         {"a dry run", {"clear", "--dry-run", "@FILE@", "C8", "C9"}, "Dry run: would clear cID 200; nothing was written\ncID 201 is already free\n", "", 0, {}},
         {"an ID beyond the end", {"clear", "@FILE@", "C8", "3E8"}, "", "animidx-cli: ID 3E8: Error: The Animation ID lies beyond the end of anim.idx!\n", 1, {}},
         {"an invalid ID", {"clear", "@FILE@", "C8", "zz"}, "", "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n", 2, {}},
-        {"no ID", {"clear", "@FILE@"}, "", "animidx-cli: ID is required\n" + kUsage, 2, {}},
-        {"no file", {"clear", "@MISSING@", "C8"}, "", "animidx-cli: Error: Could not open anim.idx!\n", 1, {}},
+        {"no ID", {"clear", "@FILE@"}, "", "animidx-cli: missing operand ID\n" + kTry, 2, {}},
+        {"no file", {"clear", "@MISSING@", "C8"}, "", "animidx-cli: Error: Could not open anim.idx!\n", 3, {}},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -172,14 +250,47 @@ TEST_F(CliTest, AClearedCopyCanBeMadeAgain) {
     EXPECT_EQ(ReadFile(file), index.CopiedC8ToC9());
 }
 
+// Text with every run of blanks and line ends made one blank, as a reader
+// takes a wrapped paragraph.
+std::string Flowed(const std::string& text) {
+    std::string flowed;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r';
+        if (!blank || (!flowed.empty() && flowed.back() != ' ')) flowed += blank ? ' ' : c;
+    }
+    return flowed;
+}
+
+// Every help tells the statuses from the one table, and the highest ID from
+// the core's.
 TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
-    for (const char* command : {"copy", "clear", "info", "free"}) {
+    for (const char* command : {"", "copy", "clear", "info", "free"}) {
         SCOPED_TRACE(command);
-        const Result result = RunCli(dir, {command, "--help"});
+        std::vector<std::string> args = {"--help"};
+        if (*command) args.insert(args.begin(), command);
+        const Result result = RunCli(dir, args);
         EXPECT_EQ(result.status, 0);
-        EXPECT_NE(result.out.find("Exit status"), std::string::npos);
+        const std::string help = Flowed(result.out);
+        EXPECT_NE(help.find("Exit status: 0 "), std::string::npos) << help;
+        for (const cli::EndingRow& row : cli::kEndings) {
+            EXPECT_NE(help.find(" " + std::to_string(row.status) + " " + std::string(row.says)), std::string::npos)
+                << row.says;
+        }
+        EXPECT_NE(help.find("from 0 to " + FormatAnimationId(kLastAddressableId) + ";"), std::string::npos);
     }
 }
+
+#ifndef _WIN32
+// The README states the same table, row for row.
+TEST(CliReadme, StatesTheStatusTable) {
+    const std::string readme = Slurp(ANIMIDX_SOURCE_DIR "/README.md");
+    std::string table;
+    for (const cli::EndingRow& row : cli::kEndings) {
+        table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
+    }
+    EXPECT_NE(readme.find("|---|---|\n" + table), std::string::npos) << table;
+}
+#endif
 
 TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
     {
@@ -191,7 +302,7 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
         EXPECT_EQ(RunCli(dir, {"free", file}).status, 3);
         // ID texts are checked before the file is opened, in a batch as in a single copy.
         const Result invalid = RunCli(dir, {"copy", file, "C8", "C9", "0", "xyz"});
-        EXPECT_EQ(invalid.status, 1);
+        EXPECT_EQ(invalid.status, 2);
         EXPECT_EQ(invalid.err, "animidx-cli: pair 2 (0 -> xyz): Enter a valid new Animation ID\n");
     }
     IndexFile reader(file, IndexFile::Access::ReadOnly);

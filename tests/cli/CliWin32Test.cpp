@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "IndexFile.h"
 #include "ProcessWin32.h"
 #include "TempIndex.h"
+#include "Utf8Path.h"
+#include "WideText.h"
 
 namespace animidx {
 namespace {
@@ -46,13 +49,66 @@ TEST_F(CliWin32Test, APathBeginningWithASlashIsAPathNotAnOption) {
     EXPECT_EQ(copy.err, "");
     EXPECT_EQ(ReadFile(file), Copied(before, 264000, 264780, 780));
     // What would be an option in Windows style is the file's name here: no such file.
-    EXPECT_EQ(Run({"copy", "/dry-run", "C8", "C9"}).status, 1);
+    EXPECT_EQ(Run({"copy", "/dry-run", "C8", "C9"}).status, 3);
 }
 
 TEST_F(CliWin32Test, OutputLinesEndAsWindowsTextDoes) {
     const ProgramRun copy = Run({"copy", "--dry-run", file, "C8", "C9"});
     EXPECT_EQ(copy.status, 0);
     EXPECT_EQ(copy.out.substr(0, 40), "Checking if new Animation ID is in use\r\n");
+}
+
+// A console of the test's own. Wine gives a program started from a pipe a
+// console it cannot use, which is let go first. The new one stays to the end
+// of the test program, as programs started after a console is let go do not
+// get their standard handles; the handles that the console took over are put
+// back.
+class OwnConsole {
+public:
+    OwnConsole() {
+        for (std::size_t i = 0; i < kStreams.size(); ++i) standard_[i] = ::GetStdHandle(kStreams[i]);
+        ::FreeConsole();
+        ready_ = ::AllocConsole() && ::GetConsoleOutputCP() != 0;
+    }
+    ~OwnConsole() {
+        for (std::size_t i = 0; i < kStreams.size(); ++i) ::SetStdHandle(kStreams[i], standard_[i]);
+    }
+    OwnConsole(const OwnConsole&) = delete;
+    OwnConsole& operator=(const OwnConsole&) = delete;
+
+    bool Ready() const { return ready_; }
+
+private:
+    static constexpr std::array<DWORD, 3> kStreams = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    std::array<HANDLE, 3> standard_{};
+    bool ready_ = false;
+};
+
+// A console shows a path's letters whatever its code page, and is left at
+// the code page it had; a file gets the UTF-8 bytes (the shared tests).
+TEST_F(CliWin32Test, NonAsciiPathsShowOnAConsole) {
+    const OwnConsole console;
+    if (!console.Ready()) GTEST_SKIP() << "no console to be had: Wine makes one only on a display";
+    ASSERT_TRUE(::SetConsoleOutputCP(850));  // a console's usual code page in Western Europe
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const UniqueHandle screen(::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                                          CONSOLE_TEXTMODE_BUFFER, nullptr));
+    ASSERT_NE(screen.get(), INVALID_HANDLE_VALUE);
+    const std::string missing = dir / "\xC3\x84rger \xC3\xB8.idx";  // Ärger ø.idx
+
+    const int status =
+        RunWithHandles(ProgramBeside(L"animidx-cli.exe"), {"info", missing, "C8"}, screen.get(), screen.get());
+
+    EXPECT_EQ(status, 3);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen.get(), &info));
+    std::wstring shown(static_cast<std::size_t>(info.dwSize.X) * 4, L' ');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(screen.get(), shown.data(), static_cast<DWORD>(shown.size()), {0, 0}, &read);
+    const std::wstring expected = L"animidx-cli: Cannot open file " + PathFromUtf8(missing).wstring();
+    EXPECT_EQ(shown.substr(0, expected.size()), expected) << Narrow(shown);
+    EXPECT_EQ(::GetConsoleOutputCP(), 850u);
 }
 
 TEST_F(CliWin32Test, AFileAnotherProgramHoldsIsNotOpened) {

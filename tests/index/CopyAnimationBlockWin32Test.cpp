@@ -75,7 +75,8 @@ TEST(CopyAnimationBlockTest, AFileAUnixProgramReplacesWhileTheCopyRunsIsAFailure
 
         EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
         EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));
-        EXPECT_EQ(sink.boxes, std::vector<Box>{kCouldNotWriteBox});
+        EXPECT_EQ(sink.boxes, std::vector<Box>{kReplacedBox});
+        EXPECT_EQ(log.lines.back(), "Undid the write to cID 201");
         EXPECT_EQ(ReadFile(away), file.before);
         EXPECT_EQ(std::filesystem::exists(PathFromUtf8(file.path)), c.saveOver);
         if (c.saveOver) {

@@ -14,7 +14,8 @@ using namespace animidx::testing;
 
 TEST(SignalHoldWin32Test, AConsoleEventWaitsForTheHoldThenEndsTheProgram) {
     TempDir dir;
-    const ProgramRun run = RunProgram(ProgramBeside(L"console_event_child.exe"), {}, dir.path(), CREATE_NEW_CONSOLE);
+    const ProgramRun run =
+        RunProgram(ProgramBeside(L"console_event_child.exe"), {}, dir.path(), false, CREATE_NEW_CONSOLE);
     EXPECT_EQ(UnixLines(run.out), "the hold ends\npassed on after the hold\n");
 }
 

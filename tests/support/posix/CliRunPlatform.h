@@ -32,6 +32,7 @@ struct Start {
     bool readerGone = false;                       // standard output is a pipe nobody reads
     bool readerStuck = false;                      // standard output is a pipe whose reader never reads
     std::function<void(pid_t)> whileRunning = {};  // given the started process, before it is waited for
+    bool merged = false;                           // standard error goes where standard output goes (2>&1)
 };
 
 // Runs animidx-cli with `args`, with SIGPIPE and SIGXFSZ at their defaults
@@ -55,7 +56,11 @@ inline Result RunCli(const TempDir& dir, std::vector<std::string> args, const St
         const std::string& output = start.output.empty() ? out : start.output;
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (start.merged) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     for (int fd : start.closed) posix_spawn_file_actions_addclose(&actions, fd);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -79,7 +84,7 @@ inline Result RunCli(const TempDir& dir, std::vector<std::string> args, const St
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (start.output.empty() && !start.readerGone && !start.readerStuck) result.out = Slurp(out);
-    result.err = Slurp(err);
+    if (!start.merged) result.err = Slurp(err);
     return result;
 }
 

@@ -8,8 +8,13 @@
 
 namespace animidx::testing {
 
-inline Result RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-    const ProgramRun run = RunProgram(ProgramBeside(L"animidx-cli.exe"), args, dir.path());
+// How animidx-cli.exe is started: what the POSIX tests' Start has of it.
+struct Start {
+    bool merged = false;  // standard error goes where standard output goes (2>&1)
+};
+
+inline Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const Start& start = {}) {
+    const ProgramRun run = RunProgram(ProgramBeside(L"animidx-cli.exe"), args, dir.path(), start.merged);
     return {UnixLines(run.out), UnixLines(run.err), run.status};
 }
 

@@ -66,30 +66,39 @@ inline std::string Contents(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Runs `program` with UTF-8 `args`; its standard output and error go to
-// files in `dir`. `flags` are CreateProcess's, CREATE_NEW_CONSOLE for one.
-inline ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& dir, DWORD flags = 0) {
+// Runs `program` with UTF-8 `args` and the given standard handles, which it
+// inherits, and waits for it; its exit status, or -1 when it did not start.
+// `flags` are CreateProcess's, CREATE_NEW_CONSOLE for one.
+inline int RunWithHandles(const std::filesystem::path& program, const std::vector<std::string>& args, HANDLE out,
+                          HANDLE err, DWORD flags = 0) {
     std::wstring line = Quoted(program.native());
     for (const std::string& arg : args) line += L" " + Quoted(Widen(arg).value_or(L""));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
+                          &process)) {
+        return -1;
+    }
+    const UniqueHandle child(process.hProcess), thread(process.hThread);
+    ::WaitForSingleObject(child.get(), INFINITE);
+    DWORD status = 0;
+    return ::GetExitCodeProcess(child.get(), &status) ? static_cast<int>(status) : -1;
+}
+
+// Runs `program` with UTF-8 `args`; its standard output and error go to
+// files in `dir`, or both to the first when `merged`.
+inline ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& dir, bool merged = false, DWORD flags = 0) {
     ProgramRun run;
     {
         const UniqueHandle out = OutputFile(dir / "stdout");
         const UniqueHandle err = OutputFile(dir / "stderr");
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = out.get();
-        startup.hStdError = err.get();
-        PROCESS_INFORMATION process{};
-        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
-                             &process)) {
-            const UniqueHandle child(process.hProcess), thread(process.hThread);
-            ::WaitForSingleObject(child.get(), INFINITE);
-            DWORD status = 0;
-            if (::GetExitCodeProcess(child.get(), &status)) run.status = static_cast<int>(status);
-        }
+        run.status = RunWithHandles(program, args, out.get(), merged ? out.get() : err.get(), flags);
     }
     run.out = Contents(dir / "stdout");
     run.err = Contents(dir / "stderr");

@@ -1,0 +1,49 @@
+#include <io.h>
+#include <windows.h>
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Commands.h"
+#include "WideText.h"
+
+namespace animidx::cli {
+namespace {
+
+// Whether the stream writes to a console; asked once for each standard
+// stream, which cannot change while the program runs.
+bool IsConsole(std::FILE* stream) {
+    static std::array<signed char, 3> standard = {-1, -1, -1};
+    const int fd = ::_fileno(stream);
+    const bool cached = fd >= 0 && fd < static_cast<int>(standard.size());
+    if (cached && standard[fd] >= 0) return standard[fd] != 0;
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    DWORD mode = 0;
+    const bool console = handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+    if (cached) standard[fd] = console ? 1 : 0;
+    return console;
+}
+
+}  // namespace
+
+// A console shows bytes in its own code page, which is seldom UTF-8, so it is
+// given characters; pipes and files keep the UTF-8 bytes.
+void Write(std::FILE* to, std::string_view text) {
+    if (!text.empty() && IsConsole(to)) {
+        const std::optional<std::wstring> wide = Widen(text);
+        std::fflush(to);
+        DWORD written = 0;
+        if (wide && ::WriteConsoleW(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(to))), wide->data(),
+                                    static_cast<DWORD>(wide->size()), &written, nullptr)) {
+            return;
+        }
+    }
+    // Where the console takes no characters, the bytes go the ordinary way,
+    // and a failure there shows on the stream as any other.
+    std::fwrite(text.data(), 1, text.size(), to);
+}
+
+}  // namespace animidx::cli

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Sources the completion script as bash-completion would and completes
+# command lines as a user would press Tab after them.
+# Usage: completion_test.sh SCRIPT
+set -u
+source "$1"
+
+# The function that `complete` registered for animidx-cli.
+registered=$(complete -p animidx-cli) || { echo "no completion registered for animidx-cli"; exit 1; }
+function=$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$registered")
+
+cd "$(mktemp -d)" || exit 1
+trap 'rm -rf "$PWD"' EXIT
+touch anim.idx anim.bak other.idx
+mkdir animations
+
+failed=0
+# expect WORDS... : the completions, sorted, blank-separated. The last word
+# is the one completed; "" completes an empty word.
+expect() {
+    local words=() expected
+    while [ "$1" != ":" ]; do words+=("$1"); shift; done
+    shift
+    expected="$*"
+    COMP_WORDS=("${words[@]}")
+    COMP_CWORD=$((${#words[@]} - 1))
+    COMP_LINE="${words[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    "$function" animidx-cli "${words[COMP_CWORD]}" "${words[COMP_CWORD - 1]}"
+    local actual
+    actual=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' ')
+    if [ "$actual" != "$expected" ]; then
+        echo "FAILED: '${words[*]}' completes to '$actual', not '$expected'"
+        failed=1
+    fi
+}
+
+expect animidx-cli c : clear copy
+expect animidx-cli "" : clear copy free info
+expect animidx-cli --v : --version
+expect animidx-cli - : --help --version
+expect animidx-cli free anim.idx --band "" : high human low
+expect animidx-cli free --band l : low
+expect animidx-cli free anim.idx --band = h : high human
+expect animidx-cli free --b : --band
+expect animidx-cli copy -- : --dry-run --help
+expect animidx-cli info - : --help
+expect animidx-cli copy ani : anim.bak anim.idx animations
+expect animidx-cli free --band low o : other.idx
+expect animidx-cli copy --dry-run anim.idx C : ""
+expect animidx-cli copy anim.idx -C : ""
+expect animidx-cli copy -- anim.idx --d : ""
+expect animidx-cli clear anim.idx C8 "" : ""
+exit $failed
