@@ -137,7 +137,7 @@ std::optional<std::string> UndoLine(const Outcome& outcome, const Place& place, 
     return text::NotUndoneLine(id);
 }
 
-bool NoFileAt(const std::string& path, MessageSink& sink) {
+bool RefusedForNoFile(const std::string& path, MessageSink& sink) {
     if (IsExistingFile(PathFromUtf8(path))) return false;
     sink.ErrorBox(Text(text::kNoFile), kError);
     return true;
@@ -199,7 +199,7 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
 
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, MessageSink& sink,
                             CopyMode mode, const IndexFileOpener& open) {
-    if (NoFileAt(path, sink)) return Refusal(std::nullopt);
+    if (RefusedForNoFile(path, sink)) return Refusal(std::nullopt);
     std::vector<Ids> ids;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const std::optional<Ids> parsed = ParsePair(pairs[i], sink);
@@ -248,7 +248,7 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
 
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, MessageSink& sink,
                           CopyMode mode, const IndexFileOpener& open) {
-    if (NoFileAt(path, sink)) return Refusal(std::nullopt);
+    if (RefusedForNoFile(path, sink)) return Refusal(std::nullopt);
     ReserveStack();
     log.Clear();
     const std::unique_ptr<IndexFile> file = open(path);
