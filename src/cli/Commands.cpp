@@ -21,11 +21,11 @@ void Put(std::FILE* to, std::string_view text) { Write(to, text); }
 // both streams in one terminal or file read in the order of events. A log
 // that memory cannot hold is lost, like one written to a closed pipe; it
 // never turns a copy that was made into a failure.
-class StreamLog : public LineLog {
+class KeptLog : public LineLog {
 public:
-    explicit StreamLog(std::FILE* out) : out_(out) {}
+    explicit KeptLog(std::FILE* out) : out_(out) {}
     // An open error leaves the operation with the line it had logged.
-    ~StreamLog() override { Print(); }
+    ~KeptLog() override { Print(); }
     void Print() {
         for (const std::string& line : lines) {
             Put(out_, line);
@@ -34,8 +34,8 @@ public:
         lines.clear();
         std::fflush(out_);
     }
-    StreamLog(const StreamLog&) = delete;
-    StreamLog& operator=(const StreamLog&) = delete;
+    KeptLog(const KeptLog&) = delete;
+    KeptLog& operator=(const KeptLog&) = delete;
 
     void Append(const std::string& line) override {
         try {
@@ -121,7 +121,7 @@ Ending EndingOf(const Outcome& outcome, const StreamSink& sink) {
 
 // The status of a copy or a clear, once its log is out; `about` names the
 // pair or ID that a refusal concerns.
-int Finish(const Outcome& outcome, StreamLog& log, const StreamSink& sink, std::FILE* err,
+int Finish(const Outcome& outcome, KeptLog& log, const StreamSink& sink, std::FILE* err,
            const std::function<std::string(std::size_t)>& about) {
     log.Print();
     const Ending ending = EndingOf(outcome, sink);
@@ -152,12 +152,6 @@ std::optional<std::vector<AnimationId>> ParseIds(const std::vector<std::string>&
     return ids;
 }
 
-std::string_view BandName(AnimationBand band) {
-    return std::find_if(kBandNames.begin(), kBandNames.end(),
-                        [band](const auto& named) { return named.second == band; })
-        ->first;
-}
-
 std::string_view StatusName(IdStatus status) {
     switch (status) {
         case IdStatus::Free: return "free";
@@ -173,9 +167,9 @@ std::string_view StatusName(IdStatus status) {
 
 std::optional<AnimationBand> BandNamed(std::string_view name) {
     const auto named =
-        std::find_if(kBandNames.begin(), kBandNames.end(), [name](const auto& n) { return n.first == name; });
-    if (named == kBandNames.end()) return std::nullopt;
-    return named->second;
+        std::find_if(kBands.begin(), kBands.end(), [name](const BandLayout& b) { return b.name == name; });
+    if (named == kBands.end()) return std::nullopt;
+    return named->band;
 }
 
 int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::FILE* out, std::FILE* err,
@@ -185,7 +179,7 @@ int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRu
     // A lost log does not stop the copy: once it has begun, the file's
     // state is what the status must tell.
     const int status = ReportingFileErrors(path, err, [&] {
-        StreamLog log(out);
+        KeptLog log(out);
         StreamSink sink;
         const Outcome outcome =
             CopyAnimationBlocks(path, pairs, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
@@ -203,7 +197,7 @@ int Clear(const std::string& path, const std::vector<std::string>& ids, bool dry
     const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, err);
     if (!parsed) return StatusOf(Ending::InvalidId);
     const int status = ReportingFileErrors(path, err, [&] {
-        StreamLog log(out);
+        KeptLog log(out);
         StreamSink sink;
         const Outcome outcome =
             ClearAnimationIds(path, *parsed, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
@@ -239,7 +233,8 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::FILE* 
     const int status = ReportingFileErrors(path, err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
         std::vector<std::byte> buffer(kScanBufferBytes);
-        for (const auto& [name, each] : kBandNames) {
+        for (const BandLayout& layout : kBands) {
+            const AnimationBand each = layout.band;
             if (band && *band != each) continue;
             const std::vector<IdRange> ranges = FreeRanges(*file, each, buffer);
             std::int64_t count = 0;
@@ -250,7 +245,8 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::FILE* 
                 list += FormatAnimationId(r.first);
                 if (r.last != r.first) list += '-' + FormatAnimationId(r.last);
             }
-            Put(out, std::string(name) + '\t' + std::to_string(count) + '\t' + (list.empty() ? "-" : list) + '\n');
+            Put(out,
+                std::string(layout.name) + '\t' + std::to_string(count) + '\t' + (list.empty() ? "-" : list) + '\n');
         }
         return StatusOf(Ending::Done);
     });

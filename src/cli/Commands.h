@@ -80,13 +80,6 @@ inline constexpr int kCannotOpen = StatusOf(Ending::CannotOpen);
 inline constexpr int kOutputLost = StatusOf(Ending::LogLost);
 inline constexpr int kStateUnknown = StatusOf(Ending::StateUnknown);
 
-// The bands as they are named on the command line and in the output.
-inline constexpr std::array<std::pair<std::string_view, AnimationBand>, 3> kBandNames{{
-    {"high", AnimationBand::HighDetailCritter},
-    {"low", AnimationBand::LowDetailCritter},
-    {"human", AnimationBand::HumanOrAccessoire},
-}};
-
 // The band of that name; none for any other text.
 std::optional<AnimationBand> BandNamed(std::string_view name);
 

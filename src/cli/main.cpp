@@ -84,7 +84,7 @@ constexpr Command kCommands[] = {
     {"free", "List the free IDs of each band.", kHelp | kBand, "FILE", kFreeOperands, false, false},
 };
 
-constexpr std::string_view kSummary = "Points a new animation ID at an existing ID's records in anim.idx.";
+constexpr std::string_view kSummary = ANIMIDX_DESCRIPTION ".";
 
 constexpr std::string_view kOutputs = R"(
 Output of info, one line per ID, fields separated by tabs:
@@ -122,9 +122,9 @@ void Err(std::string_view text) { cli::Write(stderr, text); }
 // The band names joined, as "high|low|human" or "high, low or human".
 std::string Bands(std::string_view between, std::string_view last) {
     std::string text;
-    for (std::size_t i = 0; i < cli::kBandNames.size(); ++i) {
-        if (i > 0) text += i + 1 == cli::kBandNames.size() ? last : between;
-        text += cli::kBandNames[i].first;
+    for (std::size_t i = 0; i < animidx::kBands.size(); ++i) {
+        if (i > 0) text += i + 1 == animidx::kBands.size() ? last : between;
+        text += animidx::kBands[i].name;
     }
     return text;
 }

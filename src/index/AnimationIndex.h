@@ -68,6 +68,7 @@ struct BandLayout {
     std::int64_t recordsPerId;
     std::int64_t firstRecord;
     std::string_view logLine;
+    std::string_view name;  // as the command line names it
 };
 
 inline constexpr AnimationId kLastAddressableId = 1022811;
@@ -77,17 +78,20 @@ inline constexpr std::array<BandLayout, 3> kBands{{
      .ids = {.first = 0, .last = 199},
      .recordsPerId = 110,
      .firstRecord = 0,
-     .logLine = "Creature is a High Detail Critter"},
+     .logLine = "Creature is a High Detail Critter",
+     .name = "high"},
     {.band = AnimationBand::LowDetailCritter,
      .ids = {.first = 200, .last = 399},
      .recordsPerId = 65,
      .firstRecord = 22000,
-     .logLine = "Creature is a Low Detail Critter"},
+     .logLine = "Creature is a Low Detail Critter",
+     .name = "low"},
     {.band = AnimationBand::HumanOrAccessoire,
      .ids = {.first = 400, .last = kLastAddressableId},
      .recordsPerId = 175,
      .firstRecord = 35000,
-     .logLine = "Creature is a Human or an Accessoire"},
+     .logLine = "Creature is a Human or an Accessoire",
+     .name = "human"},
 }};
 
 constexpr const BandLayout& LayoutOf(AnimationId id) {
@@ -110,14 +114,15 @@ constexpr AnimationBlock BlockOf(AnimationId id) {
 }
 
 constexpr std::string_view BandLogLine(AnimationBand band) { return LayoutOf(band).logLine; }
+constexpr std::string_view BandName(AnimationBand band) { return LayoutOf(band).name; }
 
 // What holds the layout together: each band begins where the one before ends,
 // and the last addressable ID is the last whose block begins below 2^31.
-static_assert(kBands[1].firstRecord == 200 * 110);
-static_assert(kBands[2].firstRecord == 22000 + 200 * 65);
+static_assert(kBands[0].firstRecord == 0);
+static_assert(kBands[0].ids.first == 0);
 static_assert(kBands[0].ids.last + 1 == kBands[1].ids.first && kBands[1].ids.last + 1 == kBands[2].ids.first);
-static_assert(BlockOf(kBands[0].ids.last).firstRecord + 110 == kBands[1].firstRecord);
-static_assert(BlockOf(kBands[1].ids.last).firstRecord + 65 == kBands[2].firstRecord);
+static_assert(BlockOf(kBands[0].ids.last).firstRecord + kBands[0].recordsPerId == kBands[1].firstRecord);
+static_assert(BlockOf(kBands[1].ids.last).firstRecord + kBands[1].recordsPerId == kBands[2].firstRecord);
 static_assert(BlockOf(kLastAddressableId).ByteOffset() < (std::int64_t{1} << 31));
 static_assert(BlockOf(kLastAddressableId + 1).ByteOffset() >= (std::int64_t{1} << 31));
 

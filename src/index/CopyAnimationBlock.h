@@ -1,4 +1,4 @@
-// The one operation: make a new animation ID use the same index records as
+// The window's copy: make a new animation ID use the same index records as
 // an existing one. It reaches a window only through a Log and a MessageSink.
 #pragma once
 
@@ -14,8 +14,10 @@ namespace animidx {
 // new ID's place in the file at `path`: a batch of one pair. Throws
 // FileOpenError when the file exists but cannot be opened for reading and
 // writing or is held by another.
-Outcome CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText,
-                           Log& log, MessageSink& sink, CopyMode mode = CopyMode::Write,
-                           const IndexFileOpener& open = OpenForWriting);
+inline Outcome CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText,
+                                  Log& log, MessageSink& sink, CopyMode mode = CopyMode::Write,
+                                  const IndexFileOpener& open = OpenForWriting) {
+    return CopyAnimationBlocks(path, {{oldIdText, newIdText}}, log, sink, mode, open);
+}
 
 }  // namespace animidx

@@ -11,7 +11,8 @@
 #include "BatchCommit.h"
 #include "BatchPlan.h"
 #include "IdStatus.h"
-#include "ProcessStart.h"
+#include "SignalHold.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace animidx {
@@ -20,18 +21,15 @@ namespace {
 constexpr std::size_t kMarkerSize = IndexRecord::kMarkerSize;
 constexpr std::array<std::byte, kMarkerSize> kEmptyMarker{std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF},
                                                           std::byte{0xFF}};
-const std::string kChecking = "Checking if new Animation ID is in use";
-const std::string kError = "Error";
+const std::string kChecking(text::kChecking);
+const std::string kError(text::kError);
+
+std::string Text(std::string_view said) { return std::string(said); }
 
 struct Ids {
     AnimationId oldId;
     AnimationId newId;
 };
-
-std::string WithCause(std::string text, std::error_code cause) {
-    if (cause) text += " (" + cause.message() + ")";
-    return text;
-}
 
 // Keeps the box of a refusal until the log tells the story that leads to it.
 class DeferredSink : public MessageSink {
@@ -79,11 +77,11 @@ std::optional<Outcome> PlanEach(std::size_t count, Plan& plan, MessageSink& sink
             if (!planItem(at)) return Refusal(at);
         }
     } catch (const ReadError& e) {
-        sink.ErrorBox(WithCause(e.what(), e.Cause()), kError);
+        sink.ErrorBox(text::WithCause(e.what(), e.Cause()), kError);
         return Refusal(at, e.Cause());
     } catch (const std::bad_alloc&) {
         plan.DropBytes();
-        sink.ErrorBox("Not enough memory for a batch this large", kError);
+        sink.ErrorBox(Text(text::kTooLarge), kError);
         return Refusal(std::nullopt);
     }
     return std::nullopt;
@@ -92,15 +90,11 @@ std::optional<Outcome> PlanEach(std::size_t count, Plan& plan, MessageSink& sink
 // The box of a write that failed, with the system's cause.
 void ReportFailure(const Outcome& outcome, MessageSink& sink) {
     if (outcome.state == Outcome::State::Unchanged && outcome.cause == FileError::Replaced) {
-        sink.ErrorBox(
-            "anim.idx was replaced or removed while it was being written: the file at its path was not changed",
-            kError);
+        sink.ErrorBox(Text(text::kReplaced), kError);
     } else if (outcome.state == Outcome::State::Unchanged) {
-        sink.ErrorBox(WithCause("Could not write to anim.idx!", outcome.cause), kError);
+        sink.ErrorBox(text::CannotWrite(outcome.cause), kError);
     } else if (outcome.state == Outcome::State::Unknown) {
-        sink.ErrorBox(WithCause("Could not write to anim.idx", outcome.cause) +
-                          ", nor put back what was there: its state is unknown. \"animidx-cli info\" shows it.",
-                      kError);
+        sink.ErrorBox(text::StateUnknown(outcome.cause), kError);
     }
 }
 
@@ -125,8 +119,7 @@ Outcome Settle(IndexFile& file, Plan& plan, CopyMode mode, Log& log, MessageSink
         try {
             tell(outcome);
             if (outcome.state == Outcome::State::Done && outcome.cause) {
-                log.Append("Warning: closing anim.idx failed (" + outcome.cause.message() +
-                           ") after everything had reached the disk");
+                log.Append(text::ClosingFailedLine(outcome.cause));
             }
         } catch (const std::bad_alloc&) {
             outcome.logCut = true;
@@ -139,27 +132,26 @@ Outcome Settle(IndexFile& file, Plan& plan, CopyMode mode, Log& log, MessageSink
 // After a failed write, what became of one ID's place.
 std::optional<std::string> UndoLine(const Outcome& outcome, const Place& place, AnimationId id) {
     if (outcome.state == Outcome::State::Done) return std::nullopt;
-    const std::string cid = "cID " + std::to_string(id);
-    if (!place.Tried()) return "Nothing was written to " + cid;
-    if (place.putBack) return "Undid the write to " + cid;
-    return "Could not undo the write to " + cid + ": its state is unknown";
+    if (!place.Tried()) return text::NothingWrittenLine(id);
+    if (place.putBack) return text::UndoneLine(id);
+    return text::NotUndoneLine(id);
 }
 
-bool NoFileAt(const std::string& path, MessageSink& sink) {
+bool RefusedForNoFile(const std::string& path, MessageSink& sink) {
     if (IsExistingFile(PathFromUtf8(path))) return false;
-    sink.ErrorBox("Could not open anim.idx!", kError);
+    sink.ErrorBox(Text(text::kNoFile), kError);
     return true;
 }
 
-std::optional<Ids> ParseIds(const CopyPair& pair, MessageSink& sink) {
+std::optional<Ids> ParsePair(const CopyPair& pair, MessageSink& sink) {
     const auto oldId = ParseAnimationId(pair.oldIdText);
     if (!oldId) {
-        sink.NoticeBox("Enter a valid Animation ID");
+        sink.NoticeBox(Text(text::kOldIdInvalid));
         return std::nullopt;
     }
     const auto newId = ParseAnimationId(pair.newIdText);
     if (!newId) {
-        sink.NoticeBox("Enter a valid new Animation ID");
+        sink.NoticeBox(Text(text::kNewIdInvalid));
         return std::nullopt;
     }
     return Ids{*oldId, *newId};
@@ -167,13 +159,8 @@ std::optional<Ids> ParseIds(const CopyPair& pair, MessageSink& sink) {
 
 // The lines a copy logs once it has passed each check.
 std::string BandLine(Ids ids) { return std::string(BandLogLine(BandOf(ids.oldId))); }
-std::string ReadLine(Ids ids) {
-    return "Read " + std::to_string(BlockOf(ids.oldId).ByteLength()) + " bytes of index-data for cID " +
-           std::to_string(ids.oldId);
-}
-std::string SeekLine(Ids ids) {
-    return "Seeking to " + std::to_string(BlockOf(ids.newId).ByteOffset()) + " for writing";
-}
+std::string ReadLine(Ids ids) { return text::ReadLine(BlockOf(ids.oldId).ByteLength(), ids.oldId); }
+std::string SeekLine(Ids ids) { return text::SeekLine(BlockOf(ids.newId).ByteOffset()); }
 
 // A longer old block is cut to the new ID's own block, so the IDs after it
 // keep their records.
@@ -184,7 +171,7 @@ std::size_t CopyLength(Ids ids) { return std::min(BlockOf(ids.oldId).ByteLength(
 // the file. Shows the box of a refusal. Throws ReadError.
 bool CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer, Log& log, MessageSink& sink) {
     if (!FirstRecordEmpty(plan, ids.newId)) {
-        sink.ErrorBox("The new Animation ID is already in use!", "New Animation ID is in use!");
+        sink.ErrorBox(Text(text::kInUse), Text(text::kInUseCaption));
         return false;
     }
     log.Append(BandLine(ids));
@@ -194,7 +181,7 @@ bool CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer, Log& log,
     // A block cut short by the end of the file would reach the new ID padded
     // with zeros: refuse it before anything is written.
     if (read.count < buffer.size()) {
-        sink.ErrorBox("The old Animation ID lies beyond the end of anim.idx!", kError);
+        sink.ErrorBox(Text(text::kOldBeyondEnd), kError);
         return false;
     }
     plan.Put(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
@@ -212,10 +199,10 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
 
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, MessageSink& sink,
                             CopyMode mode, const IndexFileOpener& open) {
-    if (NoFileAt(path, sink)) return Refusal(std::nullopt);
+    if (RefusedForNoFile(path, sink)) return Refusal(std::nullopt);
     std::vector<Ids> ids;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const std::optional<Ids> parsed = ParseIds(pairs[i], sink);
+        const std::optional<Ids> parsed = ParsePair(pairs[i], sink);
         if (!parsed) return Refusal(i);
         ids.push_back(*parsed);
     }
@@ -247,14 +234,13 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
         for (const Ids& pair : ids) {
             for (const std::string& line : {kChecking, BandLine(pair), ReadLine(pair), SeekLine(pair)})
                 log.Append(line);
-            const std::string newId = std::to_string(pair.newId);
+
             if (mode == CopyMode::DryRun) {
-                log.Append("Dry run: would write " + std::to_string(CopyLength(pair)) + " bytes of index-data to cID " +
-                           newId + "; nothing was written");
+                log.Append(text::WouldWriteLine(CopyLength(pair), pair.newId));
                 continue;
             }
             const Place& place = plan.At(BlockOf(pair.newId).ByteOffset());
-            log.Append("Wrote " + std::to_string(WrittenBy(place, pair)) + " bytes of index-data to cID " + newId);
+            log.Append(text::WroteLine(WrittenBy(place, pair), pair.newId));
             if (const auto undo = UndoLine(outcome, place, pair.newId)) log.Append(*undo);
         }
     });
@@ -262,7 +248,7 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
 
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, MessageSink& sink,
                           CopyMode mode, const IndexFileOpener& open) {
-    if (NoFileAt(path, sink)) return Refusal(std::nullopt);
+    if (RefusedForNoFile(path, sink)) return Refusal(std::nullopt);
     ReserveStack();
     log.Clear();
     const std::unique_ptr<IndexFile> file = open(path);
@@ -271,7 +257,7 @@ Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId
     const std::optional<Outcome> refused = PlanEach(ids.size(), plan, sink, [&](std::size_t at) {
         const AnimationBlock block = BlockOf(ids[at]);
         if (block.MarkerEnd() > file->Size()) {
-            sink.ErrorBox("The Animation ID lies beyond the end of anim.idx!", kError);
+            sink.ErrorBox(Text(text::kIdBeyondEnd), kError);
             return false;
         }
         wasFree[at] = FirstRecordEmpty(plan, ids[at]);
@@ -282,13 +268,12 @@ Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId
 
     return Settle(*file, plan, mode, log, sink, [&](const Outcome& outcome) {
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            const std::string id = "cID " + std::to_string(ids[i]);
             if (wasFree[i]) {
-                log.Append(id + " is already free");
+                log.Append(text::AlreadyFreeLine(ids[i]));
             } else if (mode == CopyMode::DryRun) {
-                log.Append("Dry run: would clear " + id + "; nothing was written");
+                log.Append(text::WouldClearLine(ids[i]));
             } else if (outcome.state == Outcome::State::Done) {
-                log.Append("Cleared " + id);
+                log.Append(text::ClearedLine(ids[i]));
             } else {
                 log.Append(*UndoLine(outcome, plan.At(BlockOf(ids[i]).ByteOffset()), ids[i]));
             }

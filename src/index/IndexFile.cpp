@@ -27,9 +27,7 @@ const std::error_category& FileErrorCategory() {
 std::error_code make_error_code(FileError error) { return {static_cast<int>(error), FileErrorCategory()}; }
 
 FileOpenError::FileOpenError(const std::string& path, std::error_code cause)
-    : std::runtime_error("Cannot open file " + path), cause_(cause) {}
-
-IndexFile::~IndexFile() { Close(); }
+    : std::runtime_error(std::string(text::kCannotOpen) + path), cause_(cause) {}
 
 Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buffer) {
     Transfer transfer = WriteSome(offset, buffer);

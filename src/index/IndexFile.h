@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "Texts.h"
+
 namespace animidx {
 
 // Causes of a failure that the system itself does not name.
@@ -60,7 +62,7 @@ struct Transfer {
 // reads.
 class ReadError : public std::runtime_error {
 public:
-    explicit ReadError(std::error_code cause) : std::runtime_error("Could not read anim.idx!"), cause_(cause) {}
+    explicit ReadError(std::error_code cause) : std::runtime_error(std::string(text::kCannotRead)), cause_(cause) {}
     const std::error_code& Cause() const { return cause_; }
 
 private:
@@ -108,11 +110,13 @@ public:
 private:
     Transfer WriteSome(std::int64_t offset, std::span<const std::byte> buffer);
 
+    // The system's open file, and what the system needs to know of it: each
+    // system's own, in its own file.
+    struct System;
+
     std::string path_;
-    std::intptr_t handle_ = -1;  // the system's handle of the open file
+    std::unique_ptr<System> system_;
     std::int64_t size_ = 0;
-    std::uint64_t device_ = 0;  // with inode_, which file the path named at the open
-    std::uint64_t inode_ = 0;
 };
 
 // Opens the file a copy works on; tests hand in files that fail on purpose.

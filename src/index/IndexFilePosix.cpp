@@ -90,13 +90,22 @@ std::error_code Unusable(int fd, bool writing, Identity& identity) {
 
 }  // namespace
 
+// The descriptor, and which file the path named at the open.
+struct IndexFile::System {
+    int fd = -1;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
 bool IsExistingFile(const std::filesystem::path& path) {
     if (HoldsNul(path.native())) return false;
     const std::optional<Identity> found = IdentityOf(AT_FDCWD, path.c_str(), 0);
     return found && found->regular;
 }
 
-IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
+IndexFile::~IndexFile() { Close(); }
+
+IndexFile::IndexFile(const std::string& path, Access access) : path_(path), system_(std::make_unique<System>()) {
     // The system would read such a path only up to the NUL: another file.
     if (HoldsNul(path)) throw FileOpenError(path, std::make_error_code(std::errc::invalid_argument));
     const bool writing = access == Access::ReadWrite;
@@ -104,7 +113,7 @@ IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
     // A lease held by another program refuses a non-blocking open.
     if (fd < 0 && errno == EWOULDBLOCK) throw FileOpenError(path, FileError::InUse);
     if (fd < 0) throw FileOpenError(path, LastError());
-    handle_ = fd;
+    system_->fd = fd;
     // The name may have been replaced by something else since it was checked.
     Identity identity;
     if (const std::error_code cause = Unusable(fd, writing, identity)) {
@@ -112,12 +121,12 @@ IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
         throw FileOpenError(path, cause);
     }
     size_ = identity.size;
-    device_ = identity.device;
-    inode_ = identity.inode;
+    system_->device = identity.device;
+    system_->inode = identity.inode;
 }
 
 Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
-    const int fd = static_cast<int>(handle_);
+    const int fd = system_->fd;
     return TransferAll(buffer.size(), [&](std::size_t done) {
         return ::pread(fd, buffer.data() + done, buffer.size() - done,
                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
@@ -125,7 +134,7 @@ Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
 }
 
 Transfer IndexFile::WriteSome(std::int64_t offset, std::span<const std::byte> buffer) {
-    const int fd = static_cast<int>(handle_);
+    const int fd = system_->fd;
     return TransferAll(buffer.size(), [&](std::size_t done) {
         return ::pwrite(fd, buffer.data() + done, buffer.size() - done,
                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
@@ -133,12 +142,12 @@ Transfer IndexFile::WriteSome(std::int64_t offset, std::span<const std::byte> bu
 }
 
 std::error_code IndexFile::Sync() {
-    if (::fsync(static_cast<int>(handle_)) == 0) return {};
+    if (::fsync(system_->fd) == 0) return {};
     return LastError();
 }
 
 std::error_code IndexFile::Truncate(std::int64_t size) {
-    while (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0) {
+    while (::ftruncate(system_->fd, static_cast<off_t>(size)) != 0) {
         if (errno != EINTR) return LastError();
     }
     return {};
@@ -146,14 +155,14 @@ std::error_code IndexFile::Truncate(std::int64_t size) {
 
 std::error_code IndexFile::CheckStillAtPath() {
     const std::optional<Identity> now = IdentityOf(AT_FDCWD, path_.c_str(), 0);
-    if (now && now->device == device_ && now->inode == inode_) return {};
+    if (now && now->device == system_->device && now->inode == system_->inode) return {};
     return FileError::Replaced;
 }
 
 std::error_code IndexFile::Close() {
-    if (handle_ < 0) return {};
-    const int fd = static_cast<int>(handle_);
-    handle_ = -1;
+    if (system_->fd < 0) return {};
+    const int fd = system_->fd;
+    system_->fd = -1;
     // Closing also drops the lock. The descriptor is gone even when close
     // reports an error, so it is never retried.
     if (::close(fd) == 0) return {};

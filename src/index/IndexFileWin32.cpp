@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "IndexFile.h"
@@ -19,8 +18,6 @@ struct HandleCloser {
     void operator()(HANDLE handle) const { ::CloseHandle(handle); }
 };
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
@@ -106,6 +103,11 @@ UniqueHandle OpenToLookAt(const std::wstring& name) {
 
 }  // namespace
 
+// The system's handle of the open file.
+struct IndexFile::System {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
 bool IsExistingFile(const std::filesystem::path& path) {
     const std::wstring& name = path.native();
     if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
@@ -113,7 +115,9 @@ bool IsExistingFile(const std::filesystem::path& path) {
     return handle && IsDiskFile(handle.get());
 }
 
-IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
+IndexFile::~IndexFile() { Close(); }
+
+IndexFile::IndexFile(const std::string& path, Access access) : path_(path), system_(std::make_unique<System>()) {
     // The system would read such a path only up to the NUL: another file.
     const auto invalid = std::make_error_code(std::errc::invalid_argument);
     if (path.find('\0') != std::string::npos) throw FileOpenError(path, invalid);
@@ -124,7 +128,7 @@ IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
         ::CreateFileW(name->c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                       writing ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileOpenError(path, OpenRefusal());
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    system_->handle = handle;
     LARGE_INTEGER size{};
     if (!IsDiskFile(handle)) {
         Close();
@@ -139,7 +143,7 @@ IndexFile::IndexFile(const std::string& path, Access access) : path_(path) {
 }
 
 Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
-    const HANDLE handle = Native(handle_);
+    const HANDLE handle = system_->handle;
     return TransferAll(buffer.size(), [&](std::size_t done, DWORD want, DWORD& moved) {
         OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
         return ::ReadFile(handle, buffer.data() + done, want, &moved, &at) != FALSE;
@@ -147,7 +151,7 @@ Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
 }
 
 Transfer IndexFile::WriteSome(std::int64_t offset, std::span<const std::byte> buffer) {
-    const HANDLE handle = Native(handle_);
+    const HANDLE handle = system_->handle;
     return TransferAll(buffer.size(), [&](std::size_t done, DWORD want, DWORD& moved) {
         OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
         return ::WriteFile(handle, buffer.data() + done, want, &moved, &at) != FALSE;
@@ -155,14 +159,14 @@ Transfer IndexFile::WriteSome(std::int64_t offset, std::span<const std::byte> bu
 }
 
 std::error_code IndexFile::Sync() {
-    if (::FlushFileBuffers(Native(handle_))) return {};
+    if (::FlushFileBuffers(system_->handle)) return {};
     return LastError();
 }
 
 std::error_code IndexFile::Truncate(std::int64_t size) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
-    if (::SetFileInformationByHandle(Native(handle_), FileEndOfFileInfo, &end, sizeof end)) return {};
+    if (::SetFileInformationByHandle(system_->handle, FileEndOfFileInfo, &end, sizeof end)) return {};
     return LastError();
 }
 
@@ -174,15 +178,15 @@ std::error_code IndexFile::CheckStillAtPath() {
     const std::optional<std::wstring> name = Widen(path_);
     const UniqueHandle now = name ? OpenToLookAt(*name) : nullptr;
     if (!now) return FileError::Replaced;
-    const std::optional<Identity> written = IdentityOf(Native(handle_)), named = IdentityOf(now.get());
+    const std::optional<Identity> written = IdentityOf(system_->handle), named = IdentityOf(now.get());
     if (written && named && *written == *named) return {};
     return FileError::Replaced;
 }
 
 std::error_code IndexFile::Close() {
-    if (handle_ == -1) return {};
-    const HANDLE handle = Native(handle_);
-    handle_ = -1;
+    if (system_->handle == INVALID_HANDLE_VALUE) return {};
+    const HANDLE handle = system_->handle;
+    system_->handle = INVALID_HANDLE_VALUE;
     // Closing also ends the hold on the file.
     if (::CloseHandle(handle)) return {};
     return LastError();

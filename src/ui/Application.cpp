@@ -1,10 +1,10 @@
 #include "Application.h"
 
-#include <QFileInfo>
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
 
+#include "ProcessStart.h"
 #include "WindowRules.h"
 
 QString ApplicationTitle(const QString& programPath) {
@@ -38,7 +38,7 @@ Application::Application(int argc, char** argv)
     // can be read or made, so it does neither.
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+            QSettings::setPath(format, scope, QString::fromUtf8(animidx::kNullDevice));
     }
     setApplicationName(ApplicationTitle(applicationFilePath()));
     setDesktopFileName(QStringLiteral("animidx"));  // ties the window to its menu entry and icon

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ProcessStart.h"
+#include "SignalHold.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "ProcessStart.h"
+#include "SignalHold.h"
 
 namespace animidx {
 namespace {

@@ -12,7 +12,7 @@ namespace {
 
 using namespace animidx::testing;
 
-TEST(ProcessStartWin32Test, AConsoleEventWaitsForTheHoldThenEndsTheProgram) {
+TEST(SignalHoldWin32Test, AConsoleEventWaitsForTheHoldThenEndsTheProgram) {
     TempDir dir;
     const ProgramRun run =
         RunProgram(ProgramBeside(L"console_event_child.exe"), {}, dir.path(), false, CREATE_NEW_CONSOLE);

@@ -1,0 +1,75 @@
+// What the index's operations say to the user, in the system's own words:
+// the lines of the log and the texts and captions of the boxes. The band
+// lines stand in the band table, the file layer's causes in its error
+// category.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "AnimationIndex.h"
+
+namespace animidx::text {
+
+inline constexpr std::string_view kChecking = "Checking if new Animation ID is in use";
+inline constexpr std::string_view kError = "Error";  // the caption of most error boxes
+
+inline constexpr std::string_view kNoFile = "Could not open anim.idx!";
+inline constexpr std::string_view kOldIdInvalid = "Enter a valid Animation ID";
+inline constexpr std::string_view kNewIdInvalid = "Enter a valid new Animation ID";
+inline constexpr std::string_view kInUse = "The new Animation ID is already in use!";
+inline constexpr std::string_view kInUseCaption = "New Animation ID is in use!";
+inline constexpr std::string_view kOldBeyondEnd = "The old Animation ID lies beyond the end of anim.idx!";
+inline constexpr std::string_view kIdBeyondEnd = "The Animation ID lies beyond the end of anim.idx!";
+inline constexpr std::string_view kTooLarge = "Not enough memory for a batch this large";
+inline constexpr std::string_view kCannotOpen = "Cannot open file ";  // followed by the path
+inline constexpr std::string_view kCannotRead = "Could not read anim.idx!";
+inline constexpr std::string_view kReplaced =
+    "anim.idx was replaced or removed while it was being written: the file at its path was not changed";
+
+// The system's own words for a cause, after a text.
+inline std::string WithCause(std::string_view text, std::error_code cause) {
+    std::string said(text);
+    if (cause) said += " (" + cause.message() + ")";
+    return said;
+}
+
+inline std::string CannotWrite(std::error_code cause) { return WithCause("Could not write to anim.idx!", cause); }
+inline std::string StateUnknown(std::error_code cause) {
+    return WithCause("Could not write to anim.idx", cause) +
+           ", nor put back what was there: its state is unknown. \"animidx-cli info\" shows it.";
+}
+
+inline std::string Cid(AnimationId id) { return "cID " + std::to_string(id); }
+
+inline std::string ReadLine(std::size_t length, AnimationId oldId) {
+    return "Read " + std::to_string(length) + " bytes of index-data for " + Cid(oldId);
+}
+inline std::string SeekLine(std::int64_t offset) { return "Seeking to " + std::to_string(offset) + " for writing"; }
+inline std::string WroteLine(std::size_t count, AnimationId newId) {
+    return "Wrote " + std::to_string(count) + " bytes of index-data to " + Cid(newId);
+}
+inline std::string WouldWriteLine(std::size_t count, AnimationId newId) {
+    return "Dry run: would write " + std::to_string(count) + " bytes of index-data to " + Cid(newId) +
+           "; nothing was written";
+}
+inline std::string ClosingFailedLine(std::error_code cause) {
+    return "Warning: closing anim.idx failed (" + cause.message() + ") after everything had reached the disk";
+}
+
+// After a failed write, what became of one ID's place.
+inline std::string NothingWrittenLine(AnimationId id) { return "Nothing was written to " + Cid(id); }
+inline std::string UndoneLine(AnimationId id) { return "Undid the write to " + Cid(id); }
+inline std::string NotUndoneLine(AnimationId id) {
+    return "Could not undo the write to " + Cid(id) + ": its state is unknown";
+}
+
+inline std::string ClearedLine(AnimationId id) { return "Cleared " + Cid(id); }
+inline std::string AlreadyFreeLine(AnimationId id) { return Cid(id) + " is already free"; }
+inline std::string WouldClearLine(AnimationId id) {
+    return "Dry run: would clear " + Cid(id) + "; nothing was written";
+}
+
+}  // namespace animidx::text
