@@ -19,7 +19,7 @@ namespace {
 
 using animidx::window::ControlId;
 using animidx::window::ControlKind;
-using animidx::window::ControlSpec;
+using animidx::window::ControlRow;
 using animidx::window::kMainForm;
 
 constexpr wchar_t kClassName[] = L"TfrmMain";
@@ -204,7 +204,7 @@ TfrmMain::~TfrmMain() {
 // labels, which have no tab stop.
 void TfrmMain::CreateControls(HINSTANCE instance) {
     int id = kFirstControlId;
-    for (const ControlSpec* control : animidx::window::ReadingOrder()) {
+    for (const ControlRow* control : animidx::window::ReadingOrder()) {
         const WindowClass kind = ClassOf(control->kind);
         const HWND child = ::CreateWindowExW(kind.exStyle, kind.name, Wide(control->caption).c_str(),
                                              WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, handle_,
@@ -227,7 +227,7 @@ void TfrmMain::LayOut(UINT dpi) {
                                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                        DEFAULT_PITCH | FF_DONTCARE, Wide(kMainForm.fontName).c_str()),
                          &::DeleteObject);
-    for (const ControlSpec& control : animidx::window::kMainControls) {
+    for (const ControlRow& control : animidx::window::kMainControls) {
         const HWND child = this->*MemberOf(control.id);
         const animidx::window::Bounds at = animidx::window::OnForm(control);
         ::SetWindowPos(child, nullptr, Scaled(at.left, dpi), Scaled(at.top, dpi), Scaled(at.width, dpi),

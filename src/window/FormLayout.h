@@ -38,7 +38,7 @@ struct Bounds {
 
 inline constexpr int kNoTabStop = -1;
 
-struct ControlSpec {
+struct ControlRow {
     ControlId id;
     std::string_view name;
     ControlKind kind;
@@ -50,7 +50,7 @@ struct ControlSpec {
     std::string_view accessibleName = {};  // what screen readers call a control no label names
 };
 
-struct FormSpec {
+struct FormFrame {
     std::string_view name;
     std::string_view caption;
     int clientWidth;
@@ -61,9 +61,9 @@ struct FormSpec {
     int fontHeight;  // in pixels; negative: the character height, as Windows takes it
 };
 
-inline constexpr FormSpec kMainForm{"frmMain", "Anim.IDX Information...", 254, 290, 378, 177, "MS Sans Serif", -11};
+inline constexpr FormFrame kMainForm{"frmMain", "Anim.IDX Information...", 254, 290, 378, 177, "MS Sans Serif", -11};
 
-inline constexpr std::array<ControlSpec, kControlCount> kMainControls{{
+inline constexpr std::array<ControlRow, kControlCount> kMainControls{{
     {ControlId::Output, "Output", ControlKind::Memo, "frmMain", {8, 168, 239, 113}, "", 0, "", "Log"},
     {ControlId::grpFile, "grpFile", ControlKind::GroupBox, "frmMain", {8, 8, 241, 49}, "File", 1},
     {ControlId::Filename, "Filename", ControlKind::Edit, "grpFile", {7, 18, 182, 21}, "", 0, "", "File"},
@@ -84,7 +84,7 @@ constexpr bool RowsInIdOrder() {
 }
 static_assert(RowsInIdOrder(), "kMainControls[i] is the row of ControlId i");
 
-constexpr const ControlSpec& Control(ControlId id) { return kMainControls[static_cast<std::size_t>(id)]; }
+constexpr const ControlRow& Control(ControlId id) { return kMainControls[static_cast<std::size_t>(id)]; }
 
 // A window's member that holds one control of the table.
 template <typename Member>
@@ -128,28 +128,28 @@ constexpr auto MainBindings() {
 }
 
 // Group boxes and labels only hold or name other controls.
-bool TakesFocus(const ControlSpec& control);
+bool TakesFocus(const ControlRow& control);
 
 // The control of that name; throws std::out_of_range for any other.
-const ControlSpec& Control(std::string_view name);
+const ControlRow& Control(std::string_view name);
 
 // What screen readers call the control: its own accessible name, else the
 // caption of the label that names it; empty for a control the table leaves
 // to the toolkit (a button, by its caption).
-std::string_view AccessibleName(const ControlSpec& control);
+std::string_view AccessibleName(const ControlRow& control);
 
 // Where the control lies in the form's client area.
-Bounds OnForm(const ControlSpec& control);
+Bounds OnForm(const ControlRow& control);
 
 // Every control in the order Tab visits the ones that take the focus: the
 // form's controls by tab order, each group box followed by its own controls
 // by theirs, and the controls without a tab stop after those of their parent.
-std::vector<const ControlSpec*> TabSequence();
+std::vector<const ControlRow*> TabSequence();
 
 // The tab sequence with each label moved to just before the control it names:
 // the order of the Win32 window's z-order, in which screen readers take the
 // window before an edit as its label. Labels take no focus, so Tab still
 // follows TabSequence.
-std::vector<const ControlSpec*> ReadingOrder();
+std::vector<const ControlRow*> ReadingOrder();
 
 }  // namespace animidx::window

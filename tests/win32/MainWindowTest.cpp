@@ -25,7 +25,7 @@
 using namespace animidx::testing;
 using animidx::window::Bounds;
 using animidx::window::ControlKind;
-using animidx::window::ControlSpec;
+using animidx::window::ControlRow;
 using animidx::window::kMainForm;
 
 namespace {
@@ -78,7 +78,7 @@ protected:
         ::SetKeyboardState(keys);
     }
     // The form's member that holds `control`.
-    HWND Child(const ControlSpec& control) const {
+    HWND Child(const ControlRow& control) const {
         const auto members = std::apply([](const auto&... binding) { return std::array{binding.member...}; },
                                         animidx::window::MainBindings<TfrmMain>());
         return form.*members[static_cast<std::size_t>(control.id)];
@@ -116,7 +116,7 @@ TEST_F(Win32WindowTest, LaidOutAtTheDpiOfItsMonitor) {
         LOGFONTW font{};
         ::GetObjectW(form.Font(), sizeof font, &font);
         EXPECT_EQ(font.lfHeight, Scaled(kMainForm.fontHeight, dpi));
-        for (const ControlSpec& control : animidx::window::kMainControls) {
+        for (const ControlRow& control : animidx::window::kMainControls) {
             SCOPED_TRACE(std::string(control.name));
             const HWND child = Child(control);
             const Bounds table = animidx::window::OnForm(control);

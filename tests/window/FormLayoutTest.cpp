@@ -12,7 +12,7 @@ namespace {
 
 TEST(FormLayoutTest, TabVisitsTheFocusableControlsInTheFormsOrder) {
     std::vector<std::string> focusable;
-    for (const ControlSpec* control : TabSequence()) {
+    for (const ControlRow* control : TabSequence()) {
         if (TakesFocus(*control)) focusable.emplace_back(control->name);
     }
     EXPECT_EQ(focusable, (std::vector<std::string>{"Output", "Filename", "btnBrowse", "btnProcess", "eCreatureID1",
@@ -23,7 +23,7 @@ TEST(FormLayoutTest, TabVisitsTheFocusableControlsInTheFormsOrder) {
 TEST(FormLayoutTest, EveryParentNumbersItsTabStopsFromZeroWithoutGaps) {
     std::map<std::string_view, std::set<int>> orders;
     std::map<std::string_view, int> count;
-    for (const ControlSpec& control : kMainControls) {
+    for (const ControlRow& control : kMainControls) {
         if (control.tabOrder == kNoTabStop) {
             EXPECT_FALSE(TakesFocus(control)) << control.name;
             continue;
@@ -40,7 +40,7 @@ TEST(FormLayoutTest, EveryParentNumbersItsTabStopsFromZeroWithoutGaps) {
 
 TEST(FormLayoutTest, ControlsLieInsideTheirParentsAndHaveUniqueNames) {
     std::set<std::string_view> names;
-    for (const ControlSpec& control : kMainControls) {
+    for (const ControlRow& control : kMainControls) {
         SCOPED_TRACE(std::string(control.name));
         EXPECT_TRUE(names.insert(control.name).second);
         const Bounds& b = control.bounds;
@@ -73,19 +73,19 @@ TEST(FormLayoutTest, PlacesOnTheFormAddTheGroupBoxesOffsets) {
 // the tab sequence.
 TEST(FormLayoutTest, ReadingOrderPutsEachLabelBeforeTheControlItNames) {
     std::vector<std::string> reading;
-    for (const ControlSpec* control : ReadingOrder()) reading.emplace_back(control->name);
+    for (const ControlRow* control : ReadingOrder()) reading.emplace_back(control->name);
     EXPECT_EQ(reading, (std::vector<std::string>{"Output", "grpFile", "Filename", "btnBrowse", "grpPatch", "btnProcess",
                                                  "lbl1", "eCreatureID1", "lbl2", "eCreatureID2"}));
-    std::vector<const ControlSpec*> focusable;
-    for (const ControlSpec* control : ReadingOrder()) {
+    std::vector<const ControlRow*> focusable;
+    for (const ControlRow* control : ReadingOrder()) {
         if (TakesFocus(*control)) focusable.push_back(control);
     }
-    std::vector<const ControlSpec*> tabbed;
-    for (const ControlSpec* control : TabSequence()) {
+    std::vector<const ControlRow*> tabbed;
+    for (const ControlRow* control : TabSequence()) {
         if (TakesFocus(*control)) tabbed.push_back(control);
     }
     EXPECT_EQ(focusable, tabbed);
-    for (const ControlSpec& control : kMainControls) {
+    for (const ControlRow& control : kMainControls) {
         if (control.names.empty()) continue;
         SCOPED_TRACE(std::string(control.name));
         EXPECT_EQ(control.kind, ControlKind::Label);

@@ -66,7 +66,7 @@ void SetCaption(QWidget*, const QString&) {}  // the edits start empty
 // made first, as it comes first in the table.
 template <typename Widget>
 void Make(TfrmMain& form, const Binding<Widget * TfrmMain::*>& binding) {
-    const animidx::window::ControlSpec& row = animidx::window::Control(binding.id);
+    const animidx::window::ControlRow& row = animidx::window::Control(binding.id);
     QWidget* parent = row.parent == kMainForm.name ? &form : form.findChild<QWidget*>(Text(row.parent));
     auto* widget = new Widget(parent);
     widget->setObjectName(Text(row.name));
@@ -91,7 +91,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     std::apply([this](const auto&... binding) { (Make(*this, binding), ...); }, kBindings);
     // Each ID field is named by its label, not by the group box around it.
-    for (const animidx::window::ControlSpec& row : animidx::window::kMainControls) {
+    for (const animidx::window::ControlRow& row : animidx::window::kMainControls) {
         if (!row.names.empty()) findChild<QLabel*>(Text(row.name))->setBuddy(findChild<QWidget*>(Text(row.names)));
     }
     for (QPushButton* button : {btnBrowse, btnProcess}) button->setAutoDefault(false);
@@ -119,7 +119,7 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     // The table's tab sequence, closed into a ring.
     QList<QWidget*> ring;
-    for (const animidx::window::ControlSpec* control : animidx::window::TabSequence()) {
+    for (const animidx::window::ControlRow* control : animidx::window::TabSequence()) {
         if (animidx::window::TakesFocus(*control)) ring << findChild<QWidget*>(Text(control->name));
     }
     for (qsizetype i = 0; i < ring.size(); ++i) setTabOrder(ring[i], ring[(i + 1) % ring.size()]);

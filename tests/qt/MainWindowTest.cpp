@@ -189,7 +189,7 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::Tool));  // a tool window may get no taskbar entry
         QCOMPARE(window->font().families().value(0), QStringLiteral("MS Sans Serif"));
         QCOMPARE(window->font().pixelSize(), 11);
-        QCOMPARE(window->windowIconText(), QStringLiteral("ui_tests"));
+        QCOMPARE(window->windowIconText(), QStringLiteral("qt_tests"));
         QCOMPARE(window->Output->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(window->Output->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(window->Output->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -284,9 +284,9 @@ private slots:
         // clang-format off
         const QString afterNul = QChar(0) + QStringLiteral(" (not this one)/other.idx");
         QTest::newRow("new ID in use") << "C9" << "C8" << "" << false << "New Animation ID is in use!" << "The new Animation ID is already in use!" << QMessageBox::Critical << true << false << checking;
-        QTest::newRow("refused ID") << "0xC8" << "C9" << "" << false << "ui_tests" << "Enter a valid Animation ID" << QMessageBox::NoIcon << false << true << QStringList{"earlier"};
+        QTest::newRow("refused ID") << "0xC8" << "C9" << "" << false << "qt_tests" << "Enter a valid Animation ID" << QMessageBox::NoIcon << false << true << QStringList{"earlier"};
         QTest::newRow("path cut by a NUL") << "C8" << "C9" << afterNul << false << "Error" << "Could not open anim.idx!" << QMessageBox::Critical << true << false << QStringList{"earlier"};
-        QTest::newRow("held file") << "C8" << "C9" << "" << true << "ui_tests" << "Cannot open file %1." << QMessageBox::Critical << false << true << checking;
+        QTest::newRow("held file") << "C8" << "C9" << "" << true << "qt_tests" << "Cannot open file %1." << QMessageBox::Critical << false << true << checking;
         // clang-format on
     }
     void boxes() {
