@@ -50,7 +50,7 @@ Work Copy(const std::string& path, AnimationId from, AnimationId to) {
         const std::string oldHex = FormatAnimationId(from), newHex = FormatAnimationId(to);
         NullLog log;
         FailingSink sink;
-        return Timed(iterations, [&] { CopyAnimationBlock(path, oldHex, newHex, log, sink); });
+        return Timed(iterations, [&] { ShowBox(CopyAnimationBlock(path, oldHex, newHex, log), sink); });
     };
 }
 
@@ -67,7 +67,7 @@ Work Batch(const std::string& path, AnimationId from, int count, CopyMode mode =
         // it: otherwise a small batch reuses pages a large one must first
         // have the system fill, some 10 us a page on this virtual machine.
         ::malloc_trim(0);
-        return Timed(iterations, [&] { CopyAnimationBlocks(path, pairs, log, sink, mode); });
+        return Timed(iterations, [&] { ShowBox(CopyAnimationBlocks(path, pairs, log, mode), sink); });
     };
 }
 

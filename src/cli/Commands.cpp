@@ -50,28 +50,6 @@ private:
     std::FILE* out_;
 };
 
-// A box becomes one line on standard error, once the command has told which
-// pair or ID it concerns.
-class StreamSink : public MessageSink {
-public:
-    void ErrorBox(const std::string& text, const std::string& caption) override {
-        message = caption + ": " + text;
-        noFile = text == kNoFileText;
-    }
-    // Only the ID texts' refusals come as a notice.
-    void NoticeBox(const std::string& text) override {
-        message = text;
-        invalidId = true;
-    }
-    std::string message;
-    bool invalidId = false;
-    bool noFile = false;
-
-private:
-    // The box of a path with no regular file at it, which the window shows too.
-    static constexpr std::string_view kNoFileText = "Could not open anim.idx!";
-};
-
 // The system's own words for what went wrong, after the message.
 std::string WithCause(std::string message, std::error_code cause) {
     if (cause) message += " (" + cause.message() + ")";
@@ -106,25 +84,43 @@ int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {
     return lostStatus;
 }
 
-// How a copy or a clear that returned ended, from what became of the file.
-Ending EndingOf(const Outcome& outcome, const StreamSink& sink) {
+// How a copy or a clear that returned ended, from what became of the file
+// and why.
+Ending EndingOf(const Outcome& outcome, const std::string& path) {
+    using Reason = Outcome::Reason;
     switch (outcome.state) {
         case Outcome::State::Done: return Ending::Done;
         case Outcome::State::Unchanged: return Ending::Undone;
         case Outcome::State::Unknown: return Ending::StateUnknown;
         case Outcome::State::Refused: break;
     }
-    if (sink.invalidId) return Ending::InvalidId;
-    if (sink.noFile) return Ending::NoFile;
-    return outcome.cause ? Ending::Unreadable : Ending::Refused;
+    switch (outcome.reason) {
+        case Reason::InvalidId: return Ending::InvalidId;
+        case Reason::NoFile: return Ending::NoFile;
+        case Reason::Unreadable: return Ending::Unreadable;
+        // Asked again: the file may have gone since it was checked.
+        case Reason::CannotOpen: return IsExistingFile(PathFromUtf8(path)) ? Ending::CannotOpen : Ending::NoFile;
+        case Reason::Refused:
+        case Reason::None: break;
+    }
+    return Ending::Refused;
+}
+
+// The message that ends a command whose outcome was not done: what its box
+// says, as one line.
+std::string MessageOf(const Outcome& outcome) {
+    if (outcome.reason == Outcome::Reason::CannotOpen) return WithCause(outcome.text, outcome.cause);
+    std::string message = outcome.caption.empty() ? outcome.text : outcome.caption + ": " + outcome.text;
+    if (outcome.state == Outcome::State::Unknown) message += " \"animidx-cli info\" shows it.";
+    return message;
 }
 
 // The status of a copy or a clear, once its log is out; `about` names the
 // pair or ID that a refusal concerns.
-int Finish(const Outcome& outcome, KeptLog& log, const StreamSink& sink, std::FILE* err,
+int Finish(const Outcome& outcome, KeptLog& log, const std::string& path, std::FILE* err,
            const std::function<std::string(std::size_t)>& about) {
     log.Print();
-    const Ending ending = EndingOf(outcome, sink);
+    const Ending ending = EndingOf(outcome, path);
     if (ending == Ending::Done && (log.lost || outcome.logCut)) {
         Put(err, kProgram + "not enough memory to keep the whole log\n");
         return StatusOf(Ending::LogLost);
@@ -132,8 +128,7 @@ int Finish(const Outcome& outcome, KeptLog& log, const StreamSink& sink, std::FI
     if (ending == Ending::Done) return StatusOf(ending);
     std::string message = kProgram;
     if (outcome.item) message += about(*outcome.item);
-    // The box's text already gives the system's cause.
-    Put(err, message + sink.message + "\n");
+    Put(err, message + MessageOf(outcome) + "\n");
     return StatusOf(ending);
 }
 
@@ -180,11 +175,10 @@ int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRu
     // state is what the status must tell.
     const int status = ReportingFileErrors(path, err, [&] {
         KeptLog log(out);
-        StreamSink sink;
         const Outcome outcome =
-            CopyAnimationBlocks(path, pairs, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
+            CopyAnimationBlocks(path, pairs, log, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
         // A single copy speaks as the window does; a batch names the pair.
-        return Finish(outcome, log, sink, err, [&](std::size_t i) {
+        return Finish(outcome, log, path, err, [&](std::size_t i) {
             if (pairs.size() == 1) return std::string();
             return "pair " + std::to_string(i + 1) + " (" + pairs[i].oldIdText + " -> " + pairs[i].newIdText + "): ";
         });
@@ -198,10 +192,9 @@ int Clear(const std::string& path, const std::vector<std::string>& ids, bool dry
     if (!parsed) return StatusOf(Ending::InvalidId);
     const int status = ReportingFileErrors(path, err, [&] {
         KeptLog log(out);
-        StreamSink sink;
         const Outcome outcome =
-            ClearAnimationIds(path, *parsed, log, sink, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
-        return Finish(outcome, log, sink, err, [&](std::size_t i) { return "ID " + ids[i] + ": "; });
+            ClearAnimationIds(path, *parsed, log, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
+        return Finish(outcome, log, path, err, [&](std::size_t i) { return "ID " + ids[i] + ": "; });
     });
     return CheckedOutput(status, out, err, StatusOf(Ending::LogLost));
 }

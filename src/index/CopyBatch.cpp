@@ -6,6 +6,8 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "BatchCommit.h"
@@ -31,31 +33,35 @@ struct Ids {
     AnimationId newId;
 };
 
-// Keeps the box of a refusal until the log tells the story that leads to it.
-class DeferredSink : public MessageSink {
-public:
-    void ErrorBox(const std::string& text, const std::string& caption) override { box_ = {text, caption, true}; }
-    void NoticeBox(const std::string& text) override { box_ = {text, {}, false}; }
-    void ShowOn(MessageSink& sink) const {
-        if (!box_) return;
-        if (box_->error) {
-            sink.ErrorBox(box_->text, box_->caption);
-        } else {
-            sink.NoticeBox(box_->text);
-        }
-    }
+using Reason = Outcome::Reason;
 
-private:
-    struct Box {
-        std::string text;
-        std::string caption;
-        bool error;
-    };
-    std::optional<Box> box_;
-};
+// A refusal told in an error box.
+Outcome Refusal(Reason reason, std::string text, std::string caption = kError,
+                std::optional<std::size_t> item = std::nullopt, std::error_code cause = {}) {
+    Outcome refused;
+    refused.state = Outcome::State::Refused;
+    refused.reason = reason;
+    refused.box = Outcome::Box::Error;
+    refused.text = std::move(text);
+    refused.caption = std::move(caption);
+    refused.item = item;
+    refused.cause = cause;
+    return refused;
+}
 
-Outcome Refusal(std::optional<std::size_t> item, std::error_code cause = {}) {
-    return {Outcome::State::Refused, cause, item};
+// An ID text refused: a notice, which has no caption of its own.
+Outcome InvalidId(std::string_view text, std::size_t item) {
+    Outcome refused = Refusal(Reason::InvalidId, Text(text), {}, item);
+    refused.box = Outcome::Box::Notice;
+    return refused;
+}
+
+// The file could not be opened: no box of the operation's own, as the open
+// error's report is the program's.
+Outcome CannotOpen(const FileOpenError& e) {
+    Outcome refused = Refusal(Reason::CannotOpen, e.what(), {}, std::nullopt, e.Cause());
+    refused.box = Outcome::Box::None;
+    return refused;
 }
 
 // Touches the stack that the rest of the batch may need while there is still
@@ -66,35 +72,39 @@ Outcome Refusal(std::optional<std::size_t> item, std::error_code cause = {}) {
     for (std::size_t i = 0; i < sizeof stack; i += 1024) stack[i] = std::byte{0};
 }
 
-// Plans a batch by calling `plan` for each item in turn. A file that cannot be
-// read, or memory that runs out, refuses the batch with its box; `at` tells
-// which item was being planned.
+// Plans a batch by calling `planItem` for each item in turn, which returns a
+// refusal or nothing. A file that cannot be read, or memory that runs out,
+// refuses the batch; `at` tells which item was being planned.
 template <typename PlanItem>
-std::optional<Outcome> PlanEach(std::size_t count, Plan& plan, MessageSink& sink, PlanItem planItem) {
+std::optional<Outcome> PlanEach(std::size_t count, Plan& plan, PlanItem planItem) {
     std::size_t at = 0;
     try {
         for (; at < count; ++at) {
-            if (!planItem(at)) return Refusal(at);
+            if (std::optional<Outcome> refused = planItem(at)) {
+                refused->item = at;
+                return refused;
+            }
         }
     } catch (const ReadError& e) {
-        sink.ErrorBox(text::WithCause(e.what(), e.Cause()), kError);
-        return Refusal(at, e.Cause());
+        return Refusal(Reason::Unreadable, text::WithCause(e.what(), e.Cause()), kError, at, e.Cause());
     } catch (const std::bad_alloc&) {
         plan.DropBytes();
-        sink.ErrorBox(Text(text::kTooLarge), kError);
-        return Refusal(std::nullopt);
+        return Refusal(Reason::Refused, Text(text::kTooLarge));
     }
     return std::nullopt;
 }
 
 // The box of a write that failed, with the system's cause.
-void ReportFailure(const Outcome& outcome, MessageSink& sink) {
-    if (outcome.state == Outcome::State::Unchanged && outcome.cause == FileError::Replaced) {
-        sink.ErrorBox(Text(text::kReplaced), kError);
-    } else if (outcome.state == Outcome::State::Unchanged) {
-        sink.ErrorBox(text::CannotWrite(outcome.cause), kError);
-    } else if (outcome.state == Outcome::State::Unknown) {
-        sink.ErrorBox(text::StateUnknown(outcome.cause), kError);
+void TellFailure(Outcome& outcome) {
+    if (outcome.state != Outcome::State::Unchanged && outcome.state != Outcome::State::Unknown) return;
+    outcome.box = Outcome::Box::Error;
+    outcome.caption = kError;
+    if (outcome.state == Outcome::State::Unknown) {
+        outcome.text = text::StateUnknown(outcome.cause);
+    } else if (outcome.cause == FileError::Replaced) {
+        outcome.text = Text(text::kReplaced);
+    } else {
+        outcome.text = text::CannotWrite(outcome.cause);
     }
 }
 
@@ -102,7 +112,7 @@ void ReportFailure(const Outcome& outcome, MessageSink& sink) {
 // of each item. Signals wait from the first write until the file is settled
 // and the log has every line, but not for a box, which waits for the user.
 template <typename Tell>
-Outcome Settle(IndexFile& file, Plan& plan, CopyMode mode, Log& log, MessageSink& sink, Tell tell) {
+Outcome Settle(IndexFile& file, Plan& plan, CopyMode mode, Log& log, Tell tell) {
     Outcome outcome;
     {
         std::optional<SignalHold> hold;
@@ -125,7 +135,7 @@ Outcome Settle(IndexFile& file, Plan& plan, CopyMode mode, Log& log, MessageSink
             outcome.logCut = true;
         }
     }
-    ReportFailure(outcome, sink);
+    TellFailure(outcome);
     return outcome;
 }
 
@@ -137,23 +147,17 @@ std::optional<std::string> UndoLine(const Outcome& outcome, const Place& place, 
     return text::NotUndoneLine(id);
 }
 
-bool RefusedForNoFile(const std::string& path, MessageSink& sink) {
-    if (IsExistingFile(PathFromUtf8(path))) return false;
-    sink.ErrorBox(Text(text::kNoFile), kError);
-    return true;
+std::optional<Outcome> RefusedForNoFile(const std::string& path) {
+    if (IsExistingFile(PathFromUtf8(path))) return std::nullopt;
+    return Refusal(Reason::NoFile, Text(text::kNoFile));
 }
 
-std::optional<Ids> ParsePair(const CopyPair& pair, MessageSink& sink) {
+// Both IDs of a pair, or the refusal of the first that is none.
+std::variant<Ids, Outcome> ParsePair(const CopyPair& pair, std::size_t item) {
     const auto oldId = ParseAnimationId(pair.oldIdText);
-    if (!oldId) {
-        sink.NoticeBox(Text(text::kOldIdInvalid));
-        return std::nullopt;
-    }
+    if (!oldId) return InvalidId(text::kOldIdInvalid, item);
     const auto newId = ParseAnimationId(pair.newIdText);
-    if (!newId) {
-        sink.NoticeBox(Text(text::kNewIdInvalid));
-        return std::nullopt;
-    }
+    if (!newId) return InvalidId(text::kNewIdInvalid, item);
     return Ids{*oldId, *newId};
 }
 
@@ -168,26 +172,21 @@ std::size_t CopyLength(Ids ids) { return std::min(BlockOf(ids.oldId).ByteLength(
 
 // Checks one copy on the file as the batch will have made it, with its log
 // lines, and plans it: the new ID must be free, the old block wholly inside
-// the file. Shows the box of a refusal. Throws ReadError.
-bool CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer, Log& log, MessageSink& sink) {
-    if (!FirstRecordEmpty(plan, ids.newId)) {
-        sink.ErrorBox(Text(text::kInUse), Text(text::kInUseCaption));
-        return false;
-    }
+// the file. Returns the refusal, if any. Throws ReadError.
+std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer, Log& log) {
+    if (!FirstRecordEmpty(plan, ids.newId))
+        return Refusal(Reason::Refused, Text(text::kInUse), Text(text::kInUseCaption));
     log.Append(BandLine(ids));
     buffer.resize(BlockOf(ids.oldId).ByteLength());
     const Transfer read = plan.ReadAt(BlockOf(ids.oldId).ByteOffset(), buffer);
     if (read.Failed()) throw ReadError(read.error);
     // A block cut short by the end of the file would reach the new ID padded
     // with zeros: refuse it before anything is written.
-    if (read.count < buffer.size()) {
-        sink.ErrorBox(Text(text::kOldBeyondEnd), kError);
-        return false;
-    }
+    if (read.count < buffer.size()) return Refusal(Reason::Refused, Text(text::kOldBeyondEnd));
     plan.Put(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
     log.Append(ReadLine(ids));
     log.Append(SeekLine(ids));
-    return true;
+    return std::nullopt;
 }
 
 // How many of a copy's bytes reached the file, by both its writes together.
@@ -197,44 +196,45 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
 
 }  // namespace
 
-Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, MessageSink& sink,
-                            CopyMode mode, const IndexFileOpener& open) {
-    if (RefusedForNoFile(path, sink)) return Refusal(std::nullopt);
+Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, CopyMode mode,
+                            const IndexFileOpener& open) {
+    if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
     std::vector<Ids> ids;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const std::optional<Ids> parsed = ParsePair(pairs[i], sink);
-        if (!parsed) return Refusal(i);
-        ids.push_back(*parsed);
+        std::variant<Ids, Outcome> parsed = ParsePair(pairs[i], i);
+        if (Outcome* refused = std::get_if<Outcome>(&parsed)) return std::move(*refused);
+        ids.push_back(std::get<Ids>(parsed));
     }
     ReserveStack();
     log.Clear();
     log.Append(kChecking);
-    const std::unique_ptr<IndexFile> file = open(path);
+    std::unique_ptr<IndexFile> file;
+    try {
+        file = open(path);
+    } catch (const FileOpenError& e) {
+        return CannotOpen(e);
+    }
     Plan plan(*file, mode == CopyMode::Write);
     // A batch that stops shows the lines of the pair that stopped it, as a
-    // single copy does, and then its box; one that is written shows every
-    // pair's lines.
+    // single copy does; one that is written shows every pair's lines.
     LineLog lines;
-    DeferredSink refusal;
     std::vector<std::byte> buffer;
-    const std::optional<Outcome> refused = PlanEach(ids.size(), plan, refusal, [&](std::size_t at) {
+    const std::optional<Outcome> refused = PlanEach(ids.size(), plan, [&](std::size_t at) {
         lines.Clear();
         lines.Append(kChecking);
-        return CheckAndPlan(plan, ids[at], buffer, lines, refusal);
+        return CheckAndPlan(plan, ids[at], buffer, lines);
     });
     if (refused) {
         log.Clear();
         for (const std::string& line : lines.lines) log.Append(line);
-        refusal.ShowOn(sink);
         return *refused;
     }
 
-    return Settle(*file, plan, mode, log, sink, [&](const Outcome& outcome) {
+    return Settle(*file, plan, mode, log, [&](const Outcome& outcome) {
         log.Clear();
         for (const Ids& pair : ids) {
             for (const std::string& line : {kChecking, BandLine(pair), ReadLine(pair), SeekLine(pair)})
                 log.Append(line);
-
             if (mode == CopyMode::DryRun) {
                 log.Append(text::WouldWriteLine(CopyLength(pair), pair.newId));
                 continue;
@@ -246,27 +246,29 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
     });
 }
 
-Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, MessageSink& sink,
-                          CopyMode mode, const IndexFileOpener& open) {
-    if (RefusedForNoFile(path, sink)) return Refusal(std::nullopt);
+Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, CopyMode mode,
+                          const IndexFileOpener& open) {
+    if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
     ReserveStack();
     log.Clear();
-    const std::unique_ptr<IndexFile> file = open(path);
+    std::unique_ptr<IndexFile> file;
+    try {
+        file = open(path);
+    } catch (const FileOpenError& e) {
+        return CannotOpen(e);
+    }
     Plan plan(*file, mode == CopyMode::Write);
     std::vector<bool> wasFree(ids.size());
-    const std::optional<Outcome> refused = PlanEach(ids.size(), plan, sink, [&](std::size_t at) {
+    const std::optional<Outcome> refused = PlanEach(ids.size(), plan, [&](std::size_t at) -> std::optional<Outcome> {
         const AnimationBlock block = BlockOf(ids[at]);
-        if (block.MarkerEnd() > file->Size()) {
-            sink.ErrorBox(Text(text::kIdBeyondEnd), kError);
-            return false;
-        }
+        if (block.MarkerEnd() > file->Size()) return Refusal(Reason::Refused, Text(text::kIdBeyondEnd));
         wasFree[at] = FirstRecordEmpty(plan, ids[at]);
         if (!wasFree[at]) plan.Put(block.ByteOffset(), kEmptyMarker);
-        return true;
+        return std::nullopt;
     });
     if (refused) return *refused;
 
-    return Settle(*file, plan, mode, log, sink, [&](const Outcome& outcome) {
+    return Settle(*file, plan, mode, log, [&](const Outcome& outcome) {
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (wasFree[i]) {
                 log.Append(text::AlreadyFreeLine(ids[i]));
@@ -279,6 +281,11 @@ Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId
             }
         }
     });
+}
+
+void ShowBox(const Outcome& outcome, MessageSink& sink) {
+    if (outcome.box == Outcome::Box::Error) sink.ErrorBox(outcome.text, outcome.caption);
+    if (outcome.box == Outcome::Box::Notice) sink.NoticeBox(outcome.text);
 }
 
 }  // namespace animidx

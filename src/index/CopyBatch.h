@@ -23,7 +23,8 @@ struct CopyPair {
 // DryRun makes every check and read but writes nothing.
 enum class CopyMode { Write, DryRun };
 
-// What became of the file, so that what a program says agrees with it.
+// What a batch did and what the user is to be told of it, in one value, so
+// that what a program says agrees with the file.
 struct Outcome {
     enum class State {
         Done,       // every change is on disk; on a dry run, every check passed
@@ -32,6 +33,22 @@ struct Outcome {
         Unknown,    // a write failed, and putting the file back failed too
     };
     State state = State::Done;
+    // Why a refusal: what a program's status tells apart.
+    enum class Reason {
+        None,
+        NoFile,      // no regular file at the path
+        InvalidId,   // an ID text that is not one
+        CannotOpen,  // the file could not be opened for the batch
+        Unreadable,  // the file could not be read
+        Refused,     // a check said no, or the batch is too large for memory
+    };
+    Reason reason = Reason::None;
+    // The box that tells a refusal or a failure, if any: an error box with its
+    // caption, or a notice, which has none.
+    enum class Box { None, Error, Notice };
+    Box box = Box::None;
+    std::string text;
+    std::string caption;
     // The system's first error of a failure; after Done, a close that failed
     // once everything was on disk.
     std::error_code cause;
@@ -44,16 +61,17 @@ struct Outcome {
 
 // The pairs mean what running them as copies one after another means; the
 // log gets each pair's lines in turn. Every ID text is checked before the
-// file is opened, in the order a single copy checks them. Throws
-// FileOpenError.
-Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, MessageSink& sink,
+// file is opened, in the order a single copy checks them.
+Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log,
                             CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting);
 
 // Makes each ID free again: FF FF FF FF over the first four bytes of its first
 // record, nothing else. An ID already free is left as it is; one whose first
 // record does not lie inside the file is refused. One log line per ID.
-// Throws FileOpenError.
-Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, MessageSink& sink,
+Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log,
                           CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting);
+
+// Shows the outcome's box, if it has one, through the sink.
+void ShowBox(const Outcome& outcome, MessageSink& sink);
 
 }  // namespace animidx

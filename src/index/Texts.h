@@ -38,8 +38,7 @@ inline std::string WithCause(std::string_view text, std::error_code cause) {
 
 inline std::string CannotWrite(std::error_code cause) { return WithCause("Could not write to anim.idx!", cause); }
 inline std::string StateUnknown(std::error_code cause) {
-    return WithCause("Could not write to anim.idx", cause) +
-           ", nor put back what was there: its state is unknown. \"animidx-cli info\" shows it.";
+    return WithCause("Could not write to anim.idx", cause) + ", nor put back what was there: its state is unknown.";
 }
 
 inline std::string Cid(AnimationId id) { return "cID " + std::to_string(id); }

@@ -13,6 +13,7 @@
 #include "Application.h"
 #include "CopyAnimationBlock.h"
 #include "FormLayout.h"
+#include "WindowRules.h"
 
 namespace {
 
@@ -155,8 +156,11 @@ void TfrmMain::btnProcessClick() {
     MemoLog log(*Output);
     WindowMessageSink sink(*this);
     try {
-        animidx::CopyAnimationBlock(QFile::encodeName(Filename->text()).toStdString(),
-                                    eCreatureID1->text().toStdString(), eCreatureID2->text().toStdString(), log, sink);
+        const animidx::Outcome outcome =
+            animidx::CopyAnimationBlock(QFile::encodeName(Filename->text()).toStdString(),
+                                        eCreatureID1->text().toStdString(), eCreatureID2->text().toStdString(), log);
+        animidx::window::ShowOutcome(
+            outcome, sink, [](const std::string& text) { ReportUnhandledError(QString::fromLocal8Bit(text.c_str())); });
     } catch (const std::exception& e) {
         // Caught here, before it reaches Qt's frames, which are not made to
         // be unwound through.

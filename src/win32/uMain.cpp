@@ -14,6 +14,7 @@
 #include "CopyAnimationBlock.h"
 #include "FormLayout.h"
 #include "WideText.h"
+#include "WindowRules.h"
 
 namespace {
 
@@ -344,5 +345,7 @@ void TfrmMain::btnBrowseClick() {
 void TfrmMain::btnProcessClick() {
     MemoLog log(Output);
     WindowMessageSink sink;
-    animidx::CopyAnimationBlock(TextOf(Filename), TextOf(eCreatureID1), TextOf(eCreatureID2), log, sink);
+    const animidx::Outcome outcome =
+        animidx::CopyAnimationBlock(TextOf(Filename), TextOf(eCreatureID1), TextOf(eCreatureID2), log);
+    animidx::window::ShowOutcome(outcome, sink, [](const std::string& text) { ReportUnhandledError(text); });
 }

@@ -37,4 +37,13 @@ std::string ReportText(std::string_view text) {
     return std::string(text) + '.';
 }
 
+void ShowOutcome(const Outcome& outcome, MessageSink& sink,
+                 const std::function<void(const std::string&)>& reportUnhandled) {
+    if (outcome.reason == Outcome::Reason::CannotOpen) return reportUnhandled(outcome.text);
+    if (outcome.state != Outcome::State::Unknown) return ShowBox(outcome, sink);
+    Outcome hinted = outcome;
+    hinted.text += " \"animidx-cli info\" shows it.";  // the window comes with the command line
+    ShowBox(hinted, sink);
+}
+
 }  // namespace animidx::window

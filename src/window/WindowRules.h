@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "CopyBatch.h"
+
 namespace animidx::window {
 
 // Lower-cases UTF-8 text; each toolkit hands in its own, which knows more
@@ -22,5 +24,11 @@ std::string ApplicationTitle(std::string_view programPath, const CaseMap& lower 
 // unless the text is empty or already ends in a character whose code is at or
 // below that of '.' (punctuation, a blank).
 std::string ReportText(std::string_view text);
+
+// What a window tells of a copy's outcome: its box through the sink, with
+// where to look when the file's state is unknown. The open error is left to
+// `reportUnhandled`, as the program's report of an error nobody handled.
+void ShowOutcome(const Outcome& outcome, MessageSink& sink,
+                 const std::function<void(const std::string&)>& reportUnhandled);
 
 }  // namespace animidx::window

@@ -62,12 +62,12 @@ std::vector<Operation> Operations() {
     return {
         {"copy",
          [](const std::string& path, Log& log, MessageSink& sink, const IndexFileOpener& open) {
-             return CopyAnimationBlock(path, "C8", "C9", log, sink, CopyMode::Write, open);
+             return Shown(CopyAnimationBlock(path, "C8", "C9", log, CopyMode::Write, open), sink);
          },
          5},
         {"clear",
          [](const std::string& path, Log& log, MessageSink& sink, const IndexFileOpener& open) {
-             return ClearAnimationIds(path, {200, 0}, log, sink, CopyMode::Write, open);
+             return Shown(ClearAnimationIds(path, {200, 0}, log, CopyMode::Write, open), sink);
          },
          2},
     };

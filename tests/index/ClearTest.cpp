@@ -131,7 +131,7 @@ TEST(ClearTest, WhatAClearWritesAndSays) {
         LineLog log;
         RecordingSink sink;
 
-        const Outcome outcome = ClearAnimationIds(path, c.ids, log, sink, c.mode, FaultyOpener(c.faults));
+        const Outcome outcome = Shown(ClearAnimationIds(path, c.ids, log, c.mode, FaultyOpener(c.faults)), sink);
 
         EXPECT_EQ(outcome.state, c.state);
         EXPECT_EQ(log.lines, c.lines);

@@ -89,7 +89,7 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
     RecordingSink sink;
     {
         FileSizeLimit limit(before.size() + 50);
-        CopyAnimationBlock(path, "190", "192", log, sink);
+        Shown(CopyAnimationBlock(path, "190", "192", log), sink);
     }
 
     EXPECT_EQ(log.lines,
@@ -139,7 +139,7 @@ TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
         RecordingSink sink;
 
         const Outcome outcome =
-            CopyAnimationBlock(file.path, "C8", "C9", log, sink, CopyMode::Write, FaultyOpener(faults));
+            Shown(CopyAnimationBlock(file.path, "C8", "C9", log, CopyMode::Write, FaultyOpener(faults)), sink);
 
         EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
         EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));

@@ -56,7 +56,7 @@ Seen RunCopy(const std::string& path, const std::string& oldText, const std::str
     LineLog log;
     log.lines = kEarlier;
     RecordingSink sink;
-    CopyAnimationBlock(path, oldText, newText, log, sink, mode);
+    Shown(CopyAnimationBlock(path, oldText, newText, log, mode), sink);
     return {log.lines, sink.boxes};
 }
 
@@ -185,7 +185,8 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     EXPECT_EQ(ReadFile(file.path), file.CopiedC8ToC9());
 
     IndexFile other(file.path);  // held as another copy of the tool holds it
-    EXPECT_TRUE(FailsToOpen(file.path, [&] { RunCopy(file.path, "C8", "CA"); }));
+        LineLog log;
+    EXPECT_TRUE(IsOpenError(CopyAnimationBlock(file.path, "C8", "CA", log), file.path));
 }
 
 TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {

@@ -46,7 +46,7 @@ TEST(CopyAnimationBlockTest, AFileAUnixProgramReplacesWhileTheCopyRunsIsAFailure
     if (!UnderWine()) GTEST_SKIP() << "only a program outside Windows can replace a held file";
     const struct {
         const char* name;
-        int atFlush;  // 0: just before the check
+        int atFlush;    // 0: just before the check
         bool saveOver;  // otherwise removed
     } cases[] = {
         {"saved over by rename before the check", 0, true},
@@ -71,7 +71,7 @@ TEST(CopyAnimationBlockTest, AFileAUnixProgramReplacesWhileTheCopyRunsIsAFailure
         LineLog log;
         RecordingSink sink;
 
-        const Outcome outcome = CopyAnimationBlock(file.path, "C8", "C9", log, sink, CopyMode::Write, open);
+        const Outcome outcome = Shown(CopyAnimationBlock(file.path, "C8", "C9", log, CopyMode::Write, open), sink);
 
         EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
         EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));

@@ -41,7 +41,7 @@ OneAfterAnother RunOneAfterAnother(const Bytes& before, const std::vector<CopyPa
     for (const CopyPair& pair : pairs) {
         LineLog log;
         RecordingSink sink;
-        CopyAnimationBlock(path, pair.oldIdText, pair.newIdText, log, sink);
+        Shown(CopyAnimationBlock(path, pair.oldIdText, pair.newIdText, log), sink);
         EXPECT_TRUE(sink.boxes.empty()) << pair.oldIdText << " -> " << pair.newIdText;
         result.lines.insert(result.lines.end(), log.lines.begin(), log.lines.end());
     }
@@ -83,7 +83,7 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         log.lines = {"earlier"};
         RecordingSink sink;
 
-        const Outcome outcome = CopyAnimationBlocks(path, c.pairs, log, sink);
+        const Outcome outcome = Shown(CopyAnimationBlocks(path, c.pairs, log), sink);
 
         EXPECT_EQ(outcome.item, c.refused);
         if (c.refused) {
@@ -114,7 +114,7 @@ TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
     LineLog log;
     RecordingSink sink;
 
-    EXPECT_EQ(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, sink, CopyMode::DryRun).state,
+    EXPECT_EQ(Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, CopyMode::DryRun), sink).state,
               Outcome::State::Done);
 
     const Lines low = {kChecking, "Creature is a Low Detail Critter"};
@@ -159,7 +159,7 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
         WriteFile(path, before);
         LineLog log;
         RecordingSink sink;
-        const Outcome outcome = CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write, FaultyOpener(f));
+        const Outcome outcome = Shown(CopyAnimationBlocks(path, pairs, log, CopyMode::Write, FaultyOpener(f)), sink);
         EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
         EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(outcome.cause)});
         EXPECT_EQ(ReadFile(path), before);
@@ -169,7 +169,7 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
     std::vector<JournalEntry> journal;
     LineLog log;
     RecordingSink sink;
-    CopyAnimationBlocks(path, pairs, log, sink, CopyMode::Write, JournalOpener(journal));
+    Shown(CopyAnimationBlocks(path, pairs, log, CopyMode::Write, JournalOpener(journal)), sink);
     ASSERT_EQ(ReadFile(path), reference.after);
     for (const Bytes& image : CrashImages(before, journal)) EXPECT_TRUE(freeOrCopied(image));
 }
@@ -184,8 +184,9 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     RecordingSink sink;
 
     // Write 1 is 0 -> 1's records after its marker, write 2 C8 -> C9's.
-    CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, log, sink, CopyMode::Write,
-                        FaultyOpener({.cutWrite = 2, .cutAfter = 300}));
+    Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, log, CopyMode::Write,
+                              FaultyOpener({.cutWrite = 2, .cutAfter = 300})),
+          sink);
 
     ASSERT_EQ(log.lines.size(), 12u);
     EXPECT_EQ(log.lines[4], "Wrote 300 bytes of index-data to cID 201");
@@ -226,7 +227,7 @@ TEST(CopyBatchTest, ReadsAndWhichPairTheirFailureConcerns) {
         RecordingSink sink;
 
         const Outcome outcome =
-            CopyAnimationBlocks(path, pairs, log, sink, c.mode, FaultyOpener({.failRead = c.failRead}));
+            Shown(CopyAnimationBlocks(path, pairs, log, c.mode, FaultyOpener({.failRead = c.failRead})), sink);
 
         EXPECT_EQ(outcome.state, c.state);
         EXPECT_EQ(outcome.item, c.item);
@@ -253,7 +254,7 @@ TEST(CopyBatchTest, MemoryRunningOutWhileTheLogIsWrittenLeavesTheCopyDone) {
     FullLog log;
     RecordingSink sink;
 
-    const Outcome outcome = CopyAnimationBlock(file.path, "C8", "C9", log, sink);
+    const Outcome outcome = Shown(CopyAnimationBlock(file.path, "C8", "C9", log), sink);
 
     EXPECT_EQ(outcome.state, Outcome::State::Done);
     EXPECT_TRUE(outcome.logCut);

@@ -117,7 +117,8 @@ TEST(CopyFaultTest, TheOutcomeAgreesWithTheFileWhateverCallFails) {
         LineLog log;
         RecordingSink sink;
 
-        const Outcome outcome = CopyAnimationBlock(path, "0", "1", log, sink, CopyMode::Write, FaultyOpener(c.faults));
+        const Outcome outcome =
+            Shown(CopyAnimationBlock(path, "0", "1", log, CopyMode::Write, FaultyOpener(c.faults)), sink);
 
         ASSERT_EQ(outcome.state, c.state);
         ASSERT_EQ(log.lines, c.lines);
@@ -156,8 +157,9 @@ TEST(CopyFaultTest, AFailedCopyThatGrewTheFileLeavesItsSize) {
         LineLog log;
         RecordingSink sink;
 
-        EXPECT_EQ(CopyAnimationBlock(path, "C8", "191", log, sink, CopyMode::Write, FaultyOpener(c.faults)).state,
-                  c.state);
+        EXPECT_EQ(
+            Shown(CopyAnimationBlock(path, "C8", "191", log, CopyMode::Write, FaultyOpener(c.faults)), sink).state,
+            c.state);
 
         const Bytes after = ReadFile(path);
         if (c.state == State::Unchanged) {
@@ -194,7 +196,7 @@ TEST(CopyFaultTest, APowerCutAtAnyPointLeavesTheNewIdFreeOrWhollyCopied) {
         LineLog log;
         RecordingSink sink;
 
-        CopyAnimationBlock(path, c.oldId, c.newId, log, sink, CopyMode::Write, JournalOpener(journal));
+        Shown(CopyAnimationBlock(path, c.oldId, c.newId, log, CopyMode::Write, JournalOpener(journal)), sink);
 
         ASSERT_TRUE(sink.boxes.empty());
         ASSERT_EQ(ReadFile(path), c.copied);
@@ -231,7 +233,7 @@ TEST(CopyFaultTest, APowerCutWhileAFailedCopyIsUndoneLeavesTheNewIdFreeOrWhollyC
         LineLog log;
         RecordingSink sink;
 
-        ASSERT_EQ(CopyAnimationBlock(path, "0", "1", log, sink, CopyMode::Write, FaultyOpener(faults)).state,
+        ASSERT_EQ(Shown(CopyAnimationBlock(path, "0", "1", log, CopyMode::Write, FaultyOpener(faults)), sink).state,
                   State::Unchanged);
 
         ASSERT_EQ(ReadFile(path), before);

@@ -89,8 +89,9 @@ TEST_F(FreeIdsTest, StatusAndFreeAgreeWithCopy) {
             const auto accepted = [&](AnimationId oldId, AnimationId newId) {
                 LineLog log;
                 RecordingSink sink;
-                return CopyAnimationBlock(path, FormatAnimationId(oldId), FormatAnimationId(newId), log, sink,
-                                          CopyMode::DryRun)
+                return Shown(CopyAnimationBlock(path, FormatAnimationId(oldId), FormatAnimationId(newId), log,
+                                                CopyMode::DryRun),
+                             sink)
                            .state == Outcome::State::Done;
             };
             const bool asNew = accepted(0, id), asOld = accepted(id, 1);

@@ -31,13 +31,21 @@ inline void ExpectOpenError(const std::string& path, IndexFile::Access access = 
     EXPECT_TRUE(FailsToOpen(path, [&] { IndexFile file(path, access); }));
 }
 
-// Copies C8 to C9: the open error must leave the operation, after the first
-// log line and without a box.
+// Whether `outcome` is the open error for `path`, which the window leaves
+// to the program's report of an error nobody handled.
+inline ::testing::AssertionResult IsOpenError(const Outcome& outcome, const std::string& path) {
+    if (outcome.reason != Outcome::Reason::CannotOpen) return ::testing::AssertionFailure() << "no open error";
+    if (outcome.text != "Cannot open file " + path)
+        return ::testing::AssertionFailure() << "the open error reads \"" << outcome.text << "\"";
+    if (outcome.box != Outcome::Box::None) return ::testing::AssertionFailure() << "the open error has a box";
+    return ::testing::AssertionSuccess();
+}
+
+// Copies C8 to C9: the copy must end with the open error, after the first
+// log line.
 inline void ExpectOpenErrorFromCopy(const std::string& path, LineLog& log) {
-    RecordingSink sink;
-    EXPECT_TRUE(FailsToOpen(path, [&] { CopyAnimationBlock(path, "C8", "C9", log, sink); }));
+    EXPECT_TRUE(IsOpenError(CopyAnimationBlock(path, "C8", "C9", log), path));
     EXPECT_EQ(log.lines, Lines{kChecking});
-    EXPECT_TRUE(sink.boxes.empty());
 }
 
 // A log that changes the file at the moment the first log line is written:

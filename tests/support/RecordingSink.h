@@ -36,14 +36,16 @@ inline Box CouldNotWriteBox(std::error_code cause) {
 }
 inline Box StateUnknownBox(std::error_code cause) {
     return {"error",
-            "Could not write to anim.idx (" + cause.message() +
-                "), nor put back what was there: its state is unknown. \"animidx-cli info\" shows it.",
+            "Could not write to anim.idx (" + cause.message() + "), nor put back what was there: its state is unknown.",
             "Error"};
 }
 
 inline std::ostream& operator<<(std::ostream& out, const Box& box) {
     return out << box.kind << " \"" << box.text << "\" \"" << box.caption << "\"";
 }
+
+// The boxes an outcome shows: none or one.
+std::vector<Box> BoxesOf(const Outcome& outcome);
 
 class RecordingSink : public MessageSink {
 public:
@@ -53,5 +55,17 @@ public:
     void NoticeBox(const std::string& text) override { boxes.push_back({"notice", text, ""}); }
     std::vector<Box> boxes;
 };
+
+inline std::vector<Box> BoxesOf(const Outcome& outcome) {
+    RecordingSink sink;
+    ShowBox(outcome, sink);
+    return sink.boxes;
+}
+
+// Shows the outcome's box on `sink`, as a window does, and hands it on.
+inline Outcome Shown(Outcome outcome, MessageSink& sink) {
+    ShowBox(outcome, sink);
+    return outcome;
+}
 
 }  // namespace animidx::testing

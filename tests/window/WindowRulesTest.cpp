@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
+
+#include "RecordingSink.h"
 
 namespace animidx::window {
 namespace {
@@ -51,6 +56,50 @@ TEST(WindowRulesTest, ReportTextEndsInAFullStopUnlessItEndsAtOrBelowIt) {
     for (const auto& [text, report] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(ReportText(text), report);
+    }
+}
+
+// A copy's outcome in a window: its box, with where to look when the file's
+// state is unknown; the open error as the program's report instead.
+TEST(WindowRulesTest, HowAWindowShowsAnOutcome) {
+    using testing::Box;
+    const std::error_code eio = std::make_error_code(std::errc::io_error);
+    Outcome unknown;
+    unknown.state = Outcome::State::Unknown;
+    unknown.box = Outcome::Box::Error;
+    unknown.text = "Could not write to anim.idx, nor put back what was there: its state is unknown.";
+    unknown.caption = "Error";
+    Outcome notice;
+    notice.state = Outcome::State::Refused;
+    notice.reason = Outcome::Reason::InvalidId;
+    notice.box = Outcome::Box::Notice;
+    notice.text = "Enter a valid Animation ID";
+    Outcome cannotOpen;
+    cannotOpen.state = Outcome::State::Refused;
+    cannotOpen.reason = Outcome::Reason::CannotOpen;
+    cannotOpen.text = "Cannot open file /tmp/anim.idx";
+    cannotOpen.cause = eio;
+    const struct {
+        const char* name;
+        Outcome outcome;
+        std::vector<Box> boxes;
+        std::optional<std::string> reported;
+    } cases[] = {
+        {"done", Outcome{}, {}, std::nullopt},
+        {"a notice", notice, {{"notice", "Enter a valid Animation ID", ""}}, std::nullopt},
+        {"state unknown",
+         unknown,
+         {{"error", unknown.text + " \"animidx-cli info\" shows it.", "Error"}},
+         std::nullopt},
+        {"the open error", cannotOpen, {}, "Cannot open file /tmp/anim.idx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RecordingSink sink;
+        std::optional<std::string> reported;
+        ShowOutcome(c.outcome, sink, [&](const std::string& text) { reported = text; });
+        EXPECT_EQ(sink.boxes, c.boxes);
+        EXPECT_EQ(reported, c.reported);
     }
 }
 
