@@ -264,12 +264,28 @@ std::string Flowed(const std::string& text) {
 // Every help tells the statuses from the one table, and the highest ID from
 // the core's.
 TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
+    const std::string synopses[] = {
+        "animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...",
+        "animidx-cli clear [--dry-run] FILE ID...",
+        "animidx-cli info FILE ID...",
+        "animidx-cli free [--band high|low|human] FILE",
+    };
     for (const char* command : {"", "copy", "clear", "info", "free"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args = {"--help"};
         if (*command) args.insert(args.begin(), command);
         const Result result = RunCli(dir, args);
         EXPECT_EQ(result.status, 0);
+        // Each help begins with its own synopsis; the program's with every one.
+        for (const std::string& synopsis : synopses) {
+            const bool own = *command && synopsis.starts_with(std::string("animidx-cli ") + command + " ");
+                        if (own) {
+                EXPECT_TRUE(result.out.starts_with("Usage: " + synopsis + "\n")) << result.out;
+            }
+            if (!*command) {
+                EXPECT_NE(result.out.find(synopsis + "\n"), std::string::npos) << synopsis;
+            }
+        }
         const std::string help = Flowed(result.out);
         EXPECT_NE(help.find("Exit status: 0 "), std::string::npos) << help;
         for (const cli::EndingRow& row : cli::kEndings) {
@@ -283,7 +299,7 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
 #ifndef _WIN32
 // The README states the same table, row for row.
 TEST(CliReadme, StatesTheStatusTable) {
-    const std::string readme = Slurp(ANIMIDX_SOURCE_DIR "/README.md");
+    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
     std::string table;
     for (const cli::EndingRow& row : cli::kEndings) {
         table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
@@ -318,9 +334,9 @@ TEST_F(CliTest, PathsWithBlanksAndNonAsciiLetters) {
     const Result result = RunCli(dir, {"copy", odd, "C8", "C9"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ReadFile(odd), index.CopiedC8ToC9());
-    EXPECT_EQ(RunCli(dir, {"info", dir / "mes données/gone ø.idx", "C9"}).err,
-              "animidx-cli: Cannot open file " + (dir / "mes données/gone ø.idx").string() + " (" +
-                  NoSuchFile(dir / "mes données/gone ø.idx") + ")\n");
+    EXPECT_EQ(
+        RunCli(dir, {"info", dir / "mes données/gone ø.idx", "C9"}).err,
+        "animidx-cli: Cannot open file " + (dir / "mes données/gone ø.idx").string() + " (" + NoSuchFile() + ")\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FaultyFile.h"
+#include "StandardIndex.h"
 #include "TempIndex.h"
 
 namespace animidx::cli {
@@ -53,23 +54,24 @@ TEST(CommandsTest, AReadErrorEndsEveryCommand) {
         const char* name;
         Command command;
         std::string about;  // what the message names
+        std::string out;    // the log, which comes first
     } commands[] = {
         {"copy",
          [&](std::FILE* out, std::FILE* err) {
              return Copy(path, {{"C8", "C9"}}, false, out, err, writer);
          },
-         ""},
+         "", kChecking + "\n"},
         {"clear", [&](std::FILE* out, std::FILE* err) { return Clear(path, {"C8"}, false, out, err, writer); },
-         "ID C8: "},
-        {"info", [&](std::FILE* out, std::FILE* err) { return Info(path, {"C9"}, out, err, reader); }, ""},
-        {"free", [&](std::FILE* out, std::FILE* err) { return Free(path, std::nullopt, out, err, reader); }, ""},
+         "ID C8: ", ""},
+        {"info", [&](std::FILE* out, std::FILE* err) { return Info(path, {"C9"}, out, err, reader); }, "", ""},
+        {"free", [&](std::FILE* out, std::FILE* err) { return Free(path, std::nullopt, out, err, reader); }, "", ""},
     };
-    for (const auto& [name, command, about] : commands) {
+    for (const auto& [name, command, about, expectedOut] : commands) {
         SCOPED_TRACE(name);
         CapturedStream out, err;
         EXPECT_EQ(command(out.get(), err.get()), kRefused);
         EXPECT_EQ(err.Text(), "animidx-cli: " + about + "Error: Could not read anim.idx! (" + Eio().message() + ")\n");
-        EXPECT_EQ(out.Text().find("free"), std::string::npos);
+        EXPECT_EQ(out.Text(), expectedOut);
     }
     EXPECT_EQ(ReadFile(path), before);
 }

@@ -24,8 +24,6 @@ namespace {
 
 using namespace animidx::testing;
 
-const std::string kHuman = "Creature is a Human or an Accessoire";
-
 // Other programs, however they hold the file, keep the copy out.
 TEST(CopyAnimationBlockTest, AFileHeldByAnotherProcessLeavesWithTheOpenError) {
     using Holding = std::function<std::shared_ptr<void>(const std::string&)>;
@@ -92,9 +90,9 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
         Shown(CopyAnimationBlock(path, "190", "192", log), sink);
     }
 
-    EXPECT_EQ(log.lines,
-              (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 424200 for writing",
-                     "Wrote 146 bytes of index-data to cID 402", "Undid the write to cID 402"}));
+    EXPECT_EQ(log.lines, (Lines{kChecking, kHumanLine, "Read 2100 bytes of index-data for cID 400",
+                                "Seeking to 424200 for writing", "Wrote 146 bytes of index-data to cID 402",
+                                "Undid the write to cID 402"}));
     EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(std::make_error_code(std::errc::file_too_large))});
     // What was begun is undone, and the file is cut back to its size.
     EXPECT_EQ(ReadFile(path), before);

@@ -20,9 +20,6 @@ namespace {
 
 using namespace animidx::testing;
 
-const std::string kHigh = "Creature is a High Detail Critter";
-const std::string kLow = "Creature is a Low Detail Critter";
-const std::string kHuman = "Creature is a Human or an Accessoire";
 const Lines kEarlier = {"line of an earlier run"};
 
 // A file that ends with ID 402's block.
@@ -63,20 +60,20 @@ Seen RunCopy(const std::string& path, const std::string& oldText, const std::str
 // clang-format off
 const CopyCase kCopyCases[] = {
     {.name = "low to low", .oldText = "C8", .newText = "C9", .empty = {201}, .lines = kC8ToC9Lines, .move = Move{264000, 264780, 780}},
-    {.name = "high to high", .oldText = "0", .newText = "1", .empty = {1}, .lines = {kChecking, kHigh, "Read 1320 bytes of index-data for cID 0", "Seeking to 1320 for writing", "Wrote 1320 bytes of index-data to cID 1"}, .move = Move{0, 1320, 1320}},
-    {.name = "human to human", .oldText = "190", .newText = "191", .empty = {401}, .lines = {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 422100 for writing", "Wrote 2100 bytes of index-data to cID 401"}, .move = Move{420000, 422100, 2100}},
-    {.name = "shorter block into a longer one keeps the rest", .oldText = "c8", .newText = "00190", .empty = {400}, .lines = {kChecking, kLow, "Read 780 bytes of index-data for cID 200", "Seeking to 420000 for writing", "Wrote 780 bytes of index-data to cID 400"}, .move = Move{264000, 420000, 780}},
-    {.name = "longer human block is cut to the new block", .oldText = "190", .newText = "C9", .empty = {201}, .lines = {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 264780 for writing", "Wrote 780 bytes of index-data to cID 201"}, .move = Move{420000, 264780, 780}},
-    {.name = "longer high block is cut to the new block", .oldText = "1", .newText = "C9", .empty = {201}, .lines = {kChecking, kHigh, "Read 1320 bytes of index-data for cID 1", "Seeking to 264780 for writing", "Wrote 780 bytes of index-data to cID 201"}, .move = Move{1320, 264780, 780}},
-    {.name = "an empty old ID is copied like any other", .oldText = "2", .newText = "1", .empty = {1, 2}, .lines = {kChecking, kHigh, "Read 1320 bytes of index-data for cID 2", "Seeking to 1320 for writing", "Wrote 1320 bytes of index-data to cID 1"}, .move = Move{2640, 1320, 1320}},
-    {.name = "the same free ID is written back unchanged", .oldText = "5", .newText = "5", .empty = {5}, .lines = {kChecking, kHigh, "Read 1320 bytes of index-data for cID 5", "Seeking to 6600 for writing", "Wrote 1320 bytes of index-data to cID 5"}, .move = Move{6600, 6600, 1320}},
-    {.name = "a new block past the end extends the file", .oldText = "190", .newText = "192", .empty = {402}, .fileSize = kOffset402 + 100, .lines = {kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 424200 for writing", "Wrote 2100 bytes of index-data to cID 402"}, .move = Move{420000, 424200, 2100}},
+    {.name = "high to high", .oldText = "0", .newText = "1", .empty = {1}, .lines = {kChecking, kHighLine, "Read 1320 bytes of index-data for cID 0", "Seeking to 1320 for writing", "Wrote 1320 bytes of index-data to cID 1"}, .move = Move{0, 1320, 1320}},
+    {.name = "human to human", .oldText = "190", .newText = "191", .empty = {401}, .lines = {kChecking, kHumanLine, "Read 2100 bytes of index-data for cID 400", "Seeking to 422100 for writing", "Wrote 2100 bytes of index-data to cID 401"}, .move = Move{420000, 422100, 2100}},
+    {.name = "shorter block into a longer one keeps the rest", .oldText = "c8", .newText = "00190", .empty = {400}, .lines = {kChecking, kLowLine, "Read 780 bytes of index-data for cID 200", "Seeking to 420000 for writing", "Wrote 780 bytes of index-data to cID 400"}, .move = Move{264000, 420000, 780}},
+    {.name = "longer human block is cut to the new block", .oldText = "190", .newText = "C9", .empty = {201}, .lines = {kChecking, kHumanLine, "Read 2100 bytes of index-data for cID 400", "Seeking to 264780 for writing", "Wrote 780 bytes of index-data to cID 201"}, .move = Move{420000, 264780, 780}},
+    {.name = "longer high block is cut to the new block", .oldText = "1", .newText = "C9", .empty = {201}, .lines = {kChecking, kHighLine, "Read 1320 bytes of index-data for cID 1", "Seeking to 264780 for writing", "Wrote 780 bytes of index-data to cID 201"}, .move = Move{1320, 264780, 780}},
+    {.name = "an empty old ID is copied like any other", .oldText = "2", .newText = "1", .empty = {1, 2}, .lines = {kChecking, kHighLine, "Read 1320 bytes of index-data for cID 2", "Seeking to 1320 for writing", "Wrote 1320 bytes of index-data to cID 1"}, .move = Move{2640, 1320, 1320}},
+    {.name = "the same free ID is written back unchanged", .oldText = "5", .newText = "5", .empty = {5}, .lines = {kChecking, kHighLine, "Read 1320 bytes of index-data for cID 5", "Seeking to 6600 for writing", "Wrote 1320 bytes of index-data to cID 5"}, .move = Move{6600, 6600, 1320}},
+    {.name = "a new block past the end extends the file", .oldText = "190", .newText = "192", .empty = {402}, .fileSize = kOffset402 + 100, .lines = {kChecking, kHumanLine, "Read 2100 bytes of index-data for cID 400", "Seeking to 424200 for writing", "Wrote 2100 bytes of index-data to cID 402"}, .move = Move{420000, 424200, 2100}},
     {.name = "new ID in use", .oldText = "C8", .newText = "C9", .lines = {kChecking}, .boxes = {kInUseBox}},
     {.name = "the same ID in use", .oldText = "5", .newText = "5", .lines = {kChecking}, .boxes = {kInUseBox}},
     {.name = "new ID beyond the end of the file", .oldText = "C8", .newText = "3E8", .lines = {kChecking}, .boxes = {kInUseBox}},
     {.name = "new marker cut by the end of the file", .oldText = "C8", .newText = "192", .empty = {402}, .fileSize = kOffset402 + 2, .lines = {kChecking}, .boxes = {kInUseBox}},
-    {.name = "old ID beyond the end of the file", .oldText = "3E8", .newText = "C9", .empty = {201}, .lines = {kChecking, kHuman}, .boxes = {kOldBeyondEndBox}},
-    {.name = "old block cut by the end of the file", .oldText = "192", .newText = "C9", .empty = {201}, .fileSize = kOffset402 + 100, .lines = {kChecking, kHuman}, .boxes = {kOldBeyondEndBox}},
+    {.name = "old ID beyond the end of the file", .oldText = "3E8", .newText = "C9", .empty = {201}, .lines = {kChecking, kHumanLine}, .boxes = {kOldBeyondEndBox}},
+    {.name = "old block cut by the end of the file", .oldText = "192", .newText = "C9", .empty = {201}, .fileSize = kOffset402 + 100, .lines = {kChecking, kHumanLine}, .boxes = {kOldBeyondEndBox}},
     {.name = "old ID text refused", .oldText = "xyz", .newText = "C9", .empty = {201}, .lines = kEarlier, .boxes = {kOldInvalidBox}},
     {.name = "new ID text refused", .oldText = "C8", .newText = "", .empty = {201}, .lines = kEarlier, .boxes = {kNewInvalidBox}},
     {.name = "both refused: the old one is reported", .oldText = "-1", .newText = " C9", .empty = {201}, .lines = kEarlier, .boxes = {kOldInvalidBox}},
@@ -126,9 +123,9 @@ TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
     const StandardIndex file(dir / "anim.idx");
 
     const Seen done = RunCopy(file.path, "190", "C9", CopyMode::DryRun);
-    EXPECT_EQ(done.lines,
-              (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400", "Seeking to 264780 for writing",
-                     "Dry run: would write 780 bytes of index-data to cID 201; nothing was written"}));
+    EXPECT_EQ(done.lines, (Lines{kChecking, kHumanLine, "Read 2100 bytes of index-data for cID 400",
+                                 "Seeking to 264780 for writing",
+                                 "Dry run: would write 780 bytes of index-data to cID 201; nothing was written"}));
     EXPECT_TRUE(done.boxes.empty());
 
     const Seen refused = RunCopy(file.path, "C8", "CD", CopyMode::DryRun);
@@ -185,7 +182,7 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
     EXPECT_EQ(ReadFile(file.path), file.CopiedC8ToC9());
 
     IndexFile other(file.path);  // held as another copy of the tool holds it
-        LineLog log;
+    LineLog log;
     EXPECT_TRUE(IsOpenError(CopyAnimationBlock(file.path, "C8", "CA", log), file.path));
 }
 
@@ -201,7 +198,7 @@ TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {
     const Seen outcome = RunCopy(path, "190", "F9B5B");
 
     EXPECT_EQ(outcome.lines,
-              (Lines{kChecking, kHuman, "Read 2100 bytes of index-data for cID 400",
+              (Lines{kChecking, kHumanLine, "Read 2100 bytes of index-data for cID 400",
                      "Seeking to 2147483100 for writing", "Wrote 2100 bytes of index-data to cID 1022811"}));
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(ReadRange(path, target.ByteOffset(), block.size()), block);

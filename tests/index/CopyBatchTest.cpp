@@ -93,7 +93,7 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
             // check on the file shows the lines of the pair it stopped.
             const Lines shown = *c.box == kOldInvalidBox ? Lines{"earlier"}
                                 : *c.box == kInUseBox    ? Lines{kChecking}
-                                                         : Lines{kChecking, "Creature is a Human or an Accessoire"};
+                                                         : Lines{kChecking, kHumanLine};
             EXPECT_EQ(log.lines, shown);
             EXPECT_EQ(ReadFile(path), before);
             continue;
@@ -117,7 +117,7 @@ TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
     EXPECT_EQ(Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, CopyMode::DryRun), sink).state,
               Outcome::State::Done);
 
-    const Lines low = {kChecking, "Creature is a Low Detail Critter"};
+    const Lines low = {kChecking, kLowLine};
     EXPECT_EQ(log.lines,
               (Lines{low[0], low[1], "Read 780 bytes of index-data for cID 200", "Seeking to 264780 for writing",
                      "Dry run: would write 780 bytes of index-data to cID 201; nothing was written", low[0], low[1],

@@ -18,7 +18,6 @@ namespace animidx {
 namespace {
 
 using namespace animidx::testing;
-const std::string kHigh = "Creature is a High Detail Critter";
 
 // ID 0 copied to the free ID 1: the smallest file that holds both.
 constexpr std::size_t kBlock = 1320;
@@ -34,7 +33,7 @@ Bytes IndexWithFree(std::size_t size, AnimationId free) {
 Bytes SmallIndex() { return IndexWithFree(EndOf(1), 1); }
 
 Lines WroteLines(std::size_t wrote) {
-    return {kChecking, kHigh, "Read 1320 bytes of index-data for cID 0", "Seeking to 1320 for writing",
+    return {kChecking, kHighLine, "Read 1320 bytes of index-data for cID 0", "Seeking to 1320 for writing",
             "Wrote " + std::to_string(wrote) + " bytes of index-data to cID 1"};
 }
 
@@ -67,8 +66,8 @@ std::vector<FaultCase> FaultCases() {
     std::vector<FaultCase> cases = {
         // clang-format off
         {"the marker cannot be read", {.failRead = 1}, {kChecking}, {readFailed}, State::Refused},
-        {"the old block cannot be read", {.failRead = 2}, {kChecking, kHigh}, {readFailed}, State::Refused},
-        {"what the copy overwrites cannot be read", {.failRead = 3}, {kChecking, kHigh}, {readFailed}, State::Refused},
+        {"the old block cannot be read", {.failRead = 2}, {kChecking, kHighLine}, {readFailed}, State::Refused},
+        {"what the copy overwrites cannot be read", {.failRead = 3}, {kChecking, kHighLine}, {readFailed}, State::Refused},
         {"the flush after the records fails", {.failSync = 1}, FailedLines(kBlock - kMarker, kUndone), {writeFailed}, State::Unchanged},
         {"the flush after the marker fails", {.failSync = 2}, FailedLines(kBlock, kUndone), {writeFailed}, State::Unchanged},
         {"the close fails once all is on the disk", {.failClose = true}, closeWarning, {}, State::Done},

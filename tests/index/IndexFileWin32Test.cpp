@@ -7,6 +7,7 @@
 #include <string>
 
 #include "IndexFile.h"
+#include "OpenError.h"
 #include "TempIndex.h"
 #include "UnixShell.h"
 
@@ -27,19 +28,6 @@ private:
     std::string name_;
     UniqueHandle handle_;
 };
-
-// The open error's cause, or none when the file opened.
-std::error_code ExpectOpenError(const std::string& path, IndexFile::Access access = IndexFile::Access::ReadWrite) {
-    try {
-        IndexFile file(path, access);
-        ADD_FAILURE() << "opened " << path;
-    } catch (const FileOpenError& e) {
-        // The text is a C string: a NUL in the path ends it there.
-        EXPECT_EQ(std::string(e.what()), std::string(("Cannot open file " + path).c_str()));
-        return e.Cause();
-    }
-    return {};
-}
 
 // Another program's plain open of the file, as a game or an editor makes it.
 DWORD OpenByAnotherProgram(const std::string& path, DWORD access) {

@@ -21,21 +21,14 @@ struct Result {
 
 // The system's own words for a file that is not there, as the command line
 // adds them to the open error: they differ from system to system.
-inline std::string NoSuchFile(const std::string& missing) {
-    try {
-        IndexFile file(missing, IndexFile::Access::ReadOnly);
-    } catch (const FileOpenError& e) {
-        return e.Cause().message();
-    }
-    return "(" + missing + " exists)";
-}
+inline std::string NoSuchFile() { return NoSuchFileCause().message(); }
 
 // Replaces @FILE@ and @MISSING@ by real paths, and @NOFILE@ by the system's
 // words for a missing file.
 inline std::string Resolve(std::string text, const std::string& file, const std::string& missing) {
     for (const auto& [word, path] :
          {std::pair{std::string("@FILE@"), file}, std::pair{std::string("@MISSING@"), missing},
-          std::pair{std::string("@NOFILE@"), NoSuchFile(missing)}}) {
+          std::pair{std::string("@NOFILE@"), NoSuchFile()}}) {
         for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + path.size())) {
             text.replace(at, word.size(), path);
         }

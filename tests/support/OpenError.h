@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <system_error>
 
 #include <functional>
 #include <utility>
@@ -27,8 +28,18 @@ template <typename Action>
     return ::testing::AssertionFailure() << "no open error for " << path;
 }
 
-inline void ExpectOpenError(const std::string& path, IndexFile::Access access = IndexFile::Access::ReadWrite) {
-    EXPECT_TRUE(FailsToOpen(path, [&] { IndexFile file(path, access); }));
+// Opens `path`, which must fail with the open error; its cause, or none when
+// the file opened. The error's text is a C string: a NUL in the path ends it.
+inline std::error_code ExpectOpenError(const std::string& path,
+                                       IndexFile::Access access = IndexFile::Access::ReadWrite) {
+    try {
+        IndexFile file(path, access);
+        ADD_FAILURE() << "opened " << path;
+    } catch (const FileOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(("Cannot open file " + path).c_str()));
+        return e.Cause();
+    }
+    return {};
 }
 
 // Whether `outcome` is the open error for `path`, which the window leaves

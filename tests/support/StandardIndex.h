@@ -12,11 +12,14 @@ namespace animidx::testing {
 using Lines = std::vector<std::string>;
 
 inline const std::string kChecking = "Checking if new Animation ID is in use";
+// The band lines of a copy, by the old ID's band.
+inline const std::string kHighLine = "Creature is a High Detail Critter";
+inline const std::string kLowLine = "Creature is a Low Detail Critter";
+inline const std::string kHumanLine = "Creature is a Human or an Accessoire";
 
 // The log of copying C8 (200) to C9 (201).
-inline const Lines kC8ToC9Lines = {kChecking, "Creature is a Low Detail Critter",
-                                   "Read 780 bytes of index-data for cID 200", "Seeking to 264780 for writing",
-                                   "Wrote 780 bytes of index-data to cID 201"};
+inline const Lines kC8ToC9Lines = {kChecking, kLowLine, "Read 780 bytes of index-data for cID 200",
+                                   "Seeking to 264780 for writing", "Wrote 780 bytes of index-data to cID 201"};
 
 // A file that ends with ID 402's block, in which IDs 1, 2, 5, C9, CA, CB and
 // 191 are free and every other byte tells where it came from.

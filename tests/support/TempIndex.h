@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A text file's whole content.
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 inline Bytes ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     Bytes bytes(std::filesystem::file_size(path));
@@ -59,6 +68,29 @@ inline Bytes Copied(Bytes before, std::int64_t from, std::int64_t to, std::size_
 
 }  // namespace animidx::testing
 
-// TempDir, WriteSparse and ReadRange, each system's own: the build puts the
-// folder of this system's helpers on the include path.
+// The private folder, names in it, WriteSparse and ReadRange, each system's
+// own: the build puts the folder of this system's helpers on the include
+// path.
 #include "TempIndexPlatform.h"
+
+namespace animidx::testing {
+
+// A private folder removed with everything in it.
+class TempDir {
+public:
+    TempDir() : path_(MakePrivateFolder()) {}
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    auto operator/(const std::string& name) const { return Joined(path_, name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace animidx::testing

@@ -16,13 +16,6 @@
 
 namespace animidx::testing {
 
-inline std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // How animidx-cli is started. Its standard error always goes to a file that
 // is read back; so does its standard output unless `output` names another.
 struct Start {
@@ -83,8 +76,8 @@ inline Result RunCli(const TempDir& dir, std::vector<std::string> args, const St
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (start.output.empty() && !start.readerGone && !start.readerStuck) result.out = Slurp(out);
-    if (!start.merged) result.err = Slurp(err);
+    if (start.output.empty() && !start.readerGone && !start.readerStuck) result.out = ReadText(out);
+    if (!start.merged) result.err = ReadText(err);
     return result;
 }
 

@@ -5,32 +5,27 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace animidx::testing {
 
-// A private folder removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "animidx-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+// The system's cause for a name that names no file.
+inline std::error_code NoSuchFileCause() { return {ENOENT, std::generic_category()}; }
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+// A new private folder for a test.
+inline std::filesystem::path MakePrivateFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "animidx-test-XXXXXX").string();
+    return ::mkdtemp(pattern.data());
+}
 
-private:
-    std::filesystem::path path_;
-};
+// A name in a test's folder.
+inline std::filesystem::path Joined(const std::filesystem::path& folder, const std::string& name) {
+    return folder / name;
+}
 
 // A sparse file of `size` bytes that holds data only where it is placed.
 inline void WriteSparse(const std::filesystem::path& path, std::int64_t size, const std::vector<Placed>& placed) {

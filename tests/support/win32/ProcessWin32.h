@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "TempIndex.h"
 #include "WideText.h"
 
 namespace animidx::testing {
@@ -59,13 +60,6 @@ inline UniqueHandle OutputFile(const std::filesystem::path& path) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-inline std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs `program` with UTF-8 `args` and the given standard handles, which it
 // inherits, and waits for it; its exit status, or -1 when it did not start.
 // `flags` are CreateProcess's, CREATE_NEW_CONSOLE for one.
@@ -100,8 +94,8 @@ inline ProgramRun RunProgram(const std::filesystem::path& program, const std::ve
         const UniqueHandle err = OutputFile(dir / "stderr");
         run.status = RunWithHandles(program, args, out.get(), merged ? out.get() : err.get(), flags);
     }
-    run.out = Contents(dir / "stdout");
-    run.err = Contents(dir / "stderr");
+    run.out = ReadText(dir / "stdout");
+    run.err = ReadText(dir / "stderr");
     return run;
 }
 

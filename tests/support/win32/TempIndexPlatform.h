@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "Utf8Path.h"
 
@@ -28,28 +29,23 @@ public:
     std::string string() const { return Utf8(*this); }
 };
 
-// A private folder removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device random;
-        do {
-            path_ = std::filesystem::temp_directory_path() / ("animidx-test-" + std::to_string(random()));
-        } while (!::CreateDirectoryW(path_.c_str(), nullptr) && ::GetLastError() == ERROR_ALREADY_EXISTS);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+// The system's cause for a name that names no file.
+inline std::error_code NoSuchFileCause() { return {ERROR_FILE_NOT_FOUND, std::system_category()}; }
 
-    const std::filesystem::path& path() const { return path_; }
-    TempPath operator/(const std::string& name) const { return TempPath(path_ / PathFromUtf8(name)); }
+// A new private folder for a test.
+inline std::filesystem::path MakePrivateFolder() {
+    std::random_device random;
+    std::filesystem::path folder;
+    do {
+        folder = std::filesystem::temp_directory_path() / ("animidx-test-" + std::to_string(random()));
+    } while (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() == ERROR_ALREADY_EXISTS);
+    return folder;
+}
 
-private:
-    std::filesystem::path path_;
-};
+// A name in a test's folder, UTF-8 where a test wants a std::string.
+inline TempPath Joined(const std::filesystem::path& folder, const std::string& name) {
+    return TempPath(folder / PathFromUtf8(name));
+}
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) { WriteFile(PathFromUtf8(path), bytes); }
 inline Bytes ReadFile(const std::string& path) { return ReadFile(PathFromUtf8(path)); }

@@ -9,14 +9,13 @@
 #include <string>
 
 #include "ProcessWin32.h"
+#include "TempIndex.h"
 #include "TempIndexPlatform.h"
 
 namespace animidx::testing {
 
 // `path` as the Unix system names it, or "" on Windows itself.
-inline std::string UnixName(const std::filesystem::path& path) {
-    return UnderWine() ? SlashPath(path) : std::string();
-}
+inline std::string UnixName(const std::filesystem::path& path) { return UnderWine() ? SlashPath(path) : std::string(); }
 
 // `text` as one word of the shell.
 inline std::string ShellWord(const std::string& text) {
@@ -52,8 +51,7 @@ inline int RunUnixShell(const std::string& script, const std::filesystem::path& 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(shell.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process))
+    if (!::CreateProcessW(shell.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return -1;
     if (process.hProcess) ::CloseHandle(process.hProcess);
     if (process.hThread) ::CloseHandle(process.hThread);
@@ -62,7 +60,7 @@ inline int RunUnixShell(const std::string& script, const std::filesystem::path& 
         if (::WaitForSingleObject(changes.get(), 60000) != WAIT_OBJECT_0) return -1;
         ::FindNextChangeNotification(changes.get());
     }
-    return std::stoi(Contents(done));
+    return std::stoi(ReadText(done));
 }
 
 }  // namespace animidx::testing
