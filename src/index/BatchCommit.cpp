@@ -10,9 +10,8 @@ constexpr std::size_t kMarkerSize = IndexRecord::kMarkerSize;
 
 std::int64_t At(std::int64_t offset, std::size_t from) { return offset + static_cast<std::int64_t>(from); }
 
-// Everything after the markers, flushed, then the markers, flushed: only its
-// marker makes an ID "in use", and a marker is four bytes at a multiple of
-// twelve, so it never straddles a disk sector. Returns the first failure.
+// The write order of the README's "The promise and its limits": the bodies,
+// flushed, then the markers, flushed. Returns the first failure.
 std::error_code WriteAll(IndexFile& file, Places& places) {
     bool bodies = false;
     for (auto& [offset, place] : places) {

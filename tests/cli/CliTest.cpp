@@ -1,12 +1,6 @@
 // Runs the real animidx-cli against small real index files.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -279,7 +273,7 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
         // Each help begins with its own synopsis; the program's with every one.
         for (const std::string& synopsis : synopses) {
             const bool own = *command && synopsis.starts_with(std::string("animidx-cli ") + command + " ");
-                        if (own) {
+            if (own) {
                 EXPECT_TRUE(result.out.starts_with("Usage: " + synopsis + "\n")) << result.out;
             }
             if (!*command) {

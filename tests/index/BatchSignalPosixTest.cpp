@@ -50,11 +50,12 @@ private:
     struct sigaction before_ {};
 };
 
-using Run = std::function<Outcome(const std::string& path, Log& log, MessageSink& sink, const IndexFileOpener& open)>;
+using Runner =
+    std::function<Outcome(const std::string& path, Log& log, MessageSink& sink, const IndexFileOpener& open)>;
 
 struct Operation {
     const char* name;
-    Run run;
+    Runner run;
     std::size_t lines;  // how many lines its log ends with
 };
 
@@ -73,50 +74,52 @@ std::vector<Operation> Operations() {
     };
 }
 
+// Where in an operation the signal is raised: just before its first read, or
+// its first write.
+enum class RaisedBefore { FirstRead, FirstWrite };
+
+struct Raised {
+    Outcome outcome;
+    bool deliveredAtOnce = false;  // the handler had run when raise returned
+    std::size_t lines = 0;         // the log's lines by the end
+};
+
+Raised RunRaising(const Operation& operation, RaisedBefore when) {
+    TempDir dir;
+    const StandardIndex file(dir / "anim.idx");
+    LineLog log;
+    RecordingSink sink;
+    const RecordingHandler handler(log);
+    Raised run;
+    const auto raiseOnFirst = [&](int call) {
+        if (call != 1) return;
+        ::raise(SIGUSR1);
+        run.deliveredAtOnce = delivered == 1;
+    };
+    Faults faults;
+    if (when == RaisedBefore::FirstRead) faults.beforeRead = raiseOnFirst;
+    if (when == RaisedBefore::FirstWrite) faults.beforeWrite = raiseOnFirst;
+    run.outcome = operation.run(file.path, log, sink, FaultyOpener(faults));
+    run.lines = log.lines.size();
+    return run;
+}
+
 TEST(BatchSignalTest, ASignalDuringTheWritesWaitsUntilTheFileIsSettledAndTheLogWhole) {
     for (const Operation& operation : Operations()) {
         SCOPED_TRACE(operation.name);
-        TempDir dir;
-        const StandardIndex file(dir / "anim.idx");
-        LineLog log;
-        RecordingSink sink;
-        const RecordingHandler handler(log);
-        bool heldDuringTheWrite = false;
-        Faults faults;
-        faults.beforeWrite = [&](int write) {
-            if (write != 1) return;
-            ::raise(SIGUSR1);
-            heldDuringTheWrite = delivered == 0;
-        };
-
-        EXPECT_EQ(operation.run(file.path, log, sink, FaultyOpener(faults)).state, Outcome::State::Done);
-
-        EXPECT_TRUE(heldDuringTheWrite);
+        const Raised run = RunRaising(operation, RaisedBefore::FirstWrite);
+        EXPECT_EQ(run.outcome.state, Outcome::State::Done);
+        EXPECT_FALSE(run.deliveredAtOnce);
         EXPECT_EQ(delivered, 1);
         EXPECT_EQ(linesWhenDelivered, operation.lines);
-        EXPECT_EQ(log.lines.size(), operation.lines);
+        EXPECT_EQ(run.lines, operation.lines);
     }
 }
 
 TEST(BatchSignalTest, ASignalBeforeTheFirstWriteTakesEffectAtOnce) {
     for (const Operation& operation : Operations()) {
         SCOPED_TRACE(operation.name);
-        TempDir dir;
-        const StandardIndex file(dir / "anim.idx");
-        LineLog log;
-        RecordingSink sink;
-        const RecordingHandler handler(log);
-        bool deliveredAtOnce = false;
-        Faults faults;
-        faults.beforeRead = [&](int read) {
-            if (read != 1) return;
-            ::raise(SIGUSR1);
-            deliveredAtOnce = delivered == 1;
-        };
-
-        operation.run(file.path, log, sink, FaultyOpener(faults));
-
-        EXPECT_TRUE(deliveredAtOnce);
+        EXPECT_TRUE(RunRaising(operation, RaisedBefore::FirstRead).deliveredAtOnce);
     }
 }
 
