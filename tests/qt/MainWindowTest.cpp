@@ -24,6 +24,7 @@
 #include "IndexFile.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
+#include "WindowTexts.h"
 #include "uMain.h"
 
 using namespace animidx::testing;
@@ -433,43 +434,17 @@ private slots:
                  QStringLiteral("Anim.IDX Information...\nleft to right\n"));
     }
 
-    void applicationTitle_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("title");
-        // clang-format off
-        QTest::newRow("installed") << "/usr/bin/animidx" << "animidx";
-        QTest::newRow("dots and capitals") << "/opt/tools/IdxTool.Main.exe" << "Idxtool";
-        QTest::newRow("bare name") << "ANIM" << "Anim";
-        QTest::newRow("dot first") << "/x/.hidden" << "";
-        QTest::newRow("non-ASCII letters") << QString::fromUtf8("/opt/\u00c9DITEUR\u00c9.exe") << QString::fromUtf8("\u00c9diteur\u00e9");
-        QTest::newRow("Cyrillic") << QString::fromUtf8("/opt/\u0416\u0423\u041a") << QString::fromUtf8("\u0416\u0443\u043a");
-        // clang-format on
-    }
+    // The shared rules with Qt's case map, which knows every letter.
     void applicationTitle() {
-        QFETCH(QString, path);
-        QFETCH(QString, title);
-        QCOMPARE(ApplicationTitle(path), title);
+        for (const TitleCase& c : kTitleCases) {
+            QCOMPARE(ApplicationTitle(QString::fromStdString(c.path)), QString::fromStdString(c.title));
+        }
     }
 
-    void reportText_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shown");
-        // clang-format off
-        QTest::newRow("path") << "Cannot open file /data/anim.idx" << "Cannot open file /data/anim.idx.";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("blank") << "Done " << "Done ";
-        QTest::newRow("parenthesis") << "(x)" << "(x)";
-        QTest::newRow("hyphen") << "x-" << "x-";
-        QTest::newRow("comma") << "x," << "x,";
-        QTest::newRow("slash") << "/data/" << "/data/.";
-        QTest::newRow("digit") << "file 2" << "file 2.";
-        // clang-format on
-    }
     void reportText() {
-        QFETCH(QString, text);
-        QFETCH(QString, shown);
-        QCOMPARE(ReportText(text), shown);
+        for (const ReportCase& c : kReportCases) {
+            QCOMPARE(ReportText(QString::fromStdString(c.text)), QString::fromStdString(c.shown));
+        }
     }
 
 private:

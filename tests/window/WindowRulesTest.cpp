@@ -8,25 +8,16 @@
 #include <vector>
 
 #include "RecordingSink.h"
+#include "WindowTexts.h"
 
 namespace animidx::window {
 namespace {
 
 TEST(WindowRulesTest, TitleFromTheProgramPath) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"C:\\Program Files\\IdxTool.Main.exe", "Idxtool"},
-        {"animidx.exe", "animidx"},
-        {"/usr/bin/animidx", "animidx"},
-        {"/opt/tools\\ANIMIDX.EXE", "Animidx"},
-        {"D:/games/x/AnimIdx", "Animidx"},
-        {"C:\\a.b\\iDX", "idx"},  // the first character is kept as it is
-        {"C:\\tools\\.hidden.exe", ""},
-        {"", ""},
-        {"C:\\tools\\", ""},
-    };
-    for (const auto& [path, title] : cases) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(ApplicationTitle(path), title);
+    for (const testing::TitleCase& c : testing::kTitleCases) {
+        if (c.beyondAscii) continue;  // the toolkits' tests take these
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ApplicationTitle(c.path), c.title);
     }
 }
 
@@ -39,23 +30,9 @@ TEST(WindowRulesTest, TitleLeavesTheFirstCharacterWholeAndLowersTheRestWithTheGi
 }
 
 TEST(WindowRulesTest, ReportTextEndsInAFullStopUnlessItEndsAtOrBelowIt) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""},
-        {"Cannot open file C:\\games\\anim.idx", "Cannot open file C:\\games\\anim.idx."},
-        {"Done.", "Done."},
-        {"Really!", "Really!"},
-        {"trailing blank ", "trailing blank "},
-        {"dash-", "dash-"},
-        {"comma,", "comma,"},
-        {"slash/", "slash/."},
-        {"digit 0", "digit 0."},
-        {"colon:", "colon:."},
-        {"letter ø", "letter ø."},
-        {"tab\t", "tab\t"},
-    };
-    for (const auto& [text, report] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(ReportText(text), report);
+    for (const testing::ReportCase& c : testing::kReportCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReportText(c.text), c.shown);
     }
 }
 
