@@ -56,12 +56,16 @@ Outcome InvalidId(std::string_view text, std::size_t item) {
     return refused;
 }
 
-// The file could not be opened: no box of the operation's own, as the open
-// error's report is the program's.
-Outcome CannotOpen(const FileOpenError& e) {
-    Outcome refused = Refusal(Reason::CannotOpen, e.what(), {}, std::nullopt, e.Cause());
-    refused.box = Outcome::Box::None;
-    return refused;
+// Opens the file for a batch. An open that fails is told without a box of
+// the operation's own, as the open error's report is the program's.
+std::variant<std::unique_ptr<IndexFile>, Outcome> OpenFile(const std::string& path, const IndexFileOpener& open) {
+    try {
+        return open(path);
+    } catch (const FileOpenError& e) {
+        Outcome refused = Refusal(Reason::CannotOpen, e.what(), {}, std::nullopt, e.Cause());
+        refused.box = Outcome::Box::None;
+        return refused;
+    }
 }
 
 // Touches the stack that the rest of the batch may need while there is still
@@ -208,12 +212,9 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
     ReserveStack();
     log.Clear();
     log.Append(kChecking);
-    std::unique_ptr<IndexFile> file;
-    try {
-        file = open(path);
-    } catch (const FileOpenError& e) {
-        return CannotOpen(e);
-    }
+    std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
+    if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
+    const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
     Plan plan(*file, mode == CopyMode::Write);
     // A batch that stops shows the lines of the pair that stopped it, as a
     // single copy does; one that is written shows every pair's lines.
@@ -251,12 +252,9 @@ Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
     ReserveStack();
     log.Clear();
-    std::unique_ptr<IndexFile> file;
-    try {
-        file = open(path);
-    } catch (const FileOpenError& e) {
-        return CannotOpen(e);
-    }
+    std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
+    if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
+    const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
     Plan plan(*file, mode == CopyMode::Write);
     std::vector<bool> wasFree(ids.size());
     const std::optional<Outcome> refused = PlanEach(ids.size(), plan, [&](std::size_t at) -> std::optional<Outcome> {
