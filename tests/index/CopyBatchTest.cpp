@@ -27,6 +27,14 @@ Bytes BatchIndex() {
     return bytes;
 }
 
+// BatchIndex() in a file of a private folder.
+struct BatchFile {
+    BatchFile() { WriteFile(path, before); }
+    TempDir dir;
+    std::string path = dir / "anim.idx";
+    Bytes before = BatchIndex();
+};
+
 struct OneAfterAnother {
     Bytes after;
     Lines lines;
@@ -75,10 +83,9 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "anim.idx";
-        const Bytes before = BatchIndex();
-        WriteFile(path, before);
+        const BatchFile file;
+        const std::string& path = file.path;
+        const Bytes& before = file.before;
         LineLog log;
         log.lines = {"earlier"};
         RecordingSink sink;
@@ -107,10 +114,9 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
 }
 
 TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
-    TempDir dir;
-    const std::string path = dir / "anim.idx";
-    const Bytes before = BatchIndex();
-    WriteFile(path, before);
+    const BatchFile file;
+    const std::string& path = file.path;
+    const Bytes& before = file.before;
     LineLog log;
     RecordingSink sink;
 
@@ -219,10 +225,9 @@ TEST(CopyBatchTest, ReadsAndWhichPairTheirFailureConcerns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "anim.idx";
-        const Bytes before = BatchIndex();
-        WriteFile(path, before);
+        const BatchFile file;
+        const std::string& path = file.path;
+        const Bytes& before = file.before;
         LineLog log;
         RecordingSink sink;
 

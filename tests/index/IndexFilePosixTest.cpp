@@ -10,12 +10,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "IndexFile.h"
 #include "OpenError.h"
+#include "PathChanges.h"
 #include "SmallFileSystem.h"
 #include "TempIndex.h"
 
@@ -211,34 +213,14 @@ TEST(IndexFileTest, AnotherProgramOpeningTheFileDuringTheLeaseTestDoesNoHarm) {
 // After the writes, the file checks that its path still names it: another
 // program may have saved over it by rename, or removed it.
 TEST(IndexFileTest, KnowsWhenItsPathNamesAnotherFile) {
-    const struct {
-        const char* name;
-        void (*change)(const std::string& path);
-        bool replaced;
-    } cases[] = {
-        {"left alone", [](const std::string&) {}, false},
-        {"renamed away and back",
-         [](const std::string& p) {
-             std::filesystem::rename(p, p + ".away");
-             std::filesystem::rename(p + ".away", p);
-         },
-         false},
-        {"renamed away", [](const std::string& p) { std::filesystem::rename(p, p + ".away"); }, true},
-        {"removed", [](const std::string& p) { std::filesystem::remove(p); }, true},
-        {"saved over by rename",
-         [](const std::string& p) {
-             WriteFile(p + ".new", Pattern(24));
-             std::filesystem::rename(p + ".new", p);
-         },
-         true},
-    };
-    for (const auto& c : cases) {
+    for (const PathChange& c : kPathChanges) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir / "anim.idx";
         WriteFile(path, Pattern(24));
         IndexFile file(path);
-        c.change(path);
+        const std::string script = "set -- " + ShellWord(path) + "; " + c.script;
+        ASSERT_EQ(std::system(("sh -c " + ShellWord(script)).c_str()), 0);
         EXPECT_EQ(file.CheckStillAtPath(), c.replaced ? std::error_code(FileError::Replaced) : std::error_code());
     }
 }

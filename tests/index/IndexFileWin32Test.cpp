@@ -8,6 +8,7 @@
 
 #include "IndexFile.h"
 #include "OpenError.h"
+#include "PathChanges.h"
 #include "TempIndex.h"
 #include "UnixShell.h"
 
@@ -201,20 +202,7 @@ TEST(IndexFileWin32Test, AFileHeldForACopyCannotBeRenamedOrRemoved) {
 // that its path still names it.
 TEST(IndexFileWin32Test, KnowsWhenItsPathNamesAnotherFile) {
     if (!UnderWine()) GTEST_SKIP() << "only a program outside Windows can replace a held file";
-    const struct {
-        const char* name;
-        const char* script;  // $1 is the file's Unix path
-        bool replaced;
-    } cases[] = {
-        {"left alone", "true", false},
-        {"renamed away and back", "mv \"$1\" \"$1.away\" && mv \"$1.away\" \"$1\"", false},
-        {"renamed away", "mv \"$1\" \"$1.away\"", true},
-        {"removed", "rm \"$1\"", true},
-        {"saved over by rename", "cp \"$1\" \"$1.new\" && mv \"$1.new\" \"$1\"", true},
-        {"saved over by a link to another folder's file",
-         "mkdir \"$1.dir\" && cp \"$1\" \"$1.dir/anim.idx\" && ln -sf \"$1.dir/anim.idx\" \"$1\"", true},
-    };
-    for (const auto& c : cases) {
+    for (const PathChange& c : kPathChanges) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir / "anim.idx";

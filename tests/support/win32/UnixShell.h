@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PathChanges.h"
 #include "ProcessWin32.h"
 #include "TempIndex.h"
 #include "TempIndexPlatform.h"
@@ -16,13 +17,6 @@ namespace animidx::testing {
 
 // `path` as the Unix system names it, or "" on Windows itself.
 inline std::string UnixName(const std::filesystem::path& path) { return UnderWine() ? SlashPath(path) : std::string(); }
-
-// `text` as one word of the shell.
-inline std::string ShellWord(const std::string& text) {
-    std::string word = "'";
-    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
 
 // Runs `script` with the Unix /bin/sh and waits for its end; its status, or
 // -1 when it could not be run. Wine runs a Unix program without giving its
