@@ -299,6 +299,10 @@ TEST(CliReadme, StatesTheStatusTable) {
         table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
     }
     EXPECT_NE(readme.find("|---|---|\n" + table), std::string::npos) << table;
+    // And the highest ID the core takes, as the window's manual page does.
+    const std::string last = FormatAnimationId(kLastAddressableId);
+    EXPECT_NE(readme.find("from `0` to `" + last + "`"), std::string::npos);
+    EXPECT_NE(ReadText(ANIMIDX_SOURCE_DIR "/data/animidx.1.in").find("from 0 to " + last + ";"), std::string::npos);
 }
 #endif
 
