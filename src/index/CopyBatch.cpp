@@ -198,42 +198,61 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
     return std::min(place.bodyWritten, CopyLength(ids) - kMarkerSize) + place.markerWritten;
 }
 
-}  // namespace
-
-Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, CopyMode mode,
-                            const IndexFileOpener& open) {
+// The skeleton every batch shares: a file must be at the path, the texts are
+// checked before it is opened, the file is opened once, every item is checked
+// and planned (a refusal stops the batch before anything is written), then
+// the plan is written and the log tells what became of each item. `Kind`
+// says what makes the batch a copy or a clear.
+template <typename Kind>
+Outcome RunBatch(const std::string& path, Kind& kind, Log& log, CopyMode mode, const IndexFileOpener& open) {
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
-    std::vector<Ids> ids;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        std::variant<Ids, Outcome> parsed = ParsePair(pairs[i], i);
-        if (Outcome* refused = std::get_if<Outcome>(&parsed)) return std::move(*refused);
-        ids.push_back(std::get<Ids>(parsed));
-    }
+    if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
     ReserveStack();
     log.Clear();
-    log.Append(kChecking);
+    kind.Begin(log);
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
     if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
     Plan plan(*file, mode == CopyMode::Write);
-    // A batch that stops shows the lines of the pair that stopped it, as a
-    // single copy does; one that is written shows every pair's lines.
-    LineLog lines;
-    std::vector<std::byte> buffer;
-    const std::optional<Outcome> refused = PlanEach(ids.size(), plan, [&](std::size_t at) {
-        lines.Clear();
-        lines.Append(kChecking);
-        return CheckAndPlan(plan, ids[at], buffer, lines);
-    });
+    const std::optional<Outcome> refused =
+        PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, *file, at); });
     if (refused) {
-        log.Clear();
-        for (const std::string& line : lines.lines) log.Append(line);
+        kind.ShowRefused(log);
         return *refused;
     }
+    return Settle(*file, plan, mode, log, [&](const Outcome& outcome) { kind.Tell(outcome, plan, mode, log); });
+}
 
-    return Settle(*file, plan, mode, log, [&](const Outcome& outcome) {
+// Copies of blocks, pair by pair.
+class Copies {
+public:
+    explicit Copies(const std::vector<CopyPair>& pairs) : pairs_(pairs) {}
+
+    std::optional<Outcome> Prepare() {
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            std::variant<Ids, Outcome> parsed = ParsePair(pairs_[i], i);
+            if (Outcome* refused = std::get_if<Outcome>(&parsed)) return std::move(*refused);
+            ids_.push_back(std::get<Ids>(parsed));
+        }
+        return std::nullopt;
+    }
+    void Begin(Log& log) const { log.Append(kChecking); }
+    std::size_t Count() const { return ids_.size(); }
+    std::optional<Outcome> PlanItem(Plan& plan, const IndexFile&, std::size_t at) {
+        lines_.Clear();
+        lines_.Append(kChecking);
+        return CheckAndPlan(plan, ids_[at], buffer_, lines_);
+    }
+    // A batch that stops shows the lines of the pair that stopped it, as a
+    // single copy does.
+    void ShowRefused(Log& log) const {
         log.Clear();
-        for (const Ids& pair : ids) {
+        for (const std::string& line : lines_.lines) log.Append(line);
+    }
+    // One that is written shows every pair's lines.
+    void Tell(const Outcome& outcome, const Plan& plan, CopyMode mode, Log& log) const {
+        log.Clear();
+        for (const Ids& pair : ids_) {
             for (const std::string& line : {kChecking, BandLine(pair), ReadLine(pair), SeekLine(pair)})
                 log.Append(line);
             if (mode == CopyMode::DryRun) {
@@ -244,41 +263,62 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
             log.Append(text::WroteLine(WrittenBy(place, pair), pair.newId));
             if (const auto undo = UndoLine(outcome, place, pair.newId)) log.Append(*undo);
         }
-    });
+    }
+
+private:
+    const std::vector<CopyPair>& pairs_;
+    std::vector<Ids> ids_;
+    LineLog lines_;  // the checks of the pair being planned
+    std::vector<std::byte> buffer_;
+};
+
+// IDs made free again, one by one.
+class Clears {
+public:
+    explicit Clears(const std::vector<AnimationId>& ids) : ids_(ids), wasFree_(ids.size()) {}
+
+    std::optional<Outcome> Prepare() const { return std::nullopt; }
+    void Begin(Log&) const {}
+    std::size_t Count() const { return ids_.size(); }
+    std::optional<Outcome> PlanItem(Plan& plan, const IndexFile& file, std::size_t at) {
+        const AnimationBlock block = BlockOf(ids_[at]);
+        if (block.MarkerEnd() > file.Size()) return Refusal(Reason::Refused, Text(text::kIdBeyondEnd));
+        wasFree_[at] = FirstRecordEmpty(plan, ids_[at]);
+        if (!wasFree_[at]) plan.Put(block.ByteOffset(), kEmptyMarker);
+        return std::nullopt;
+    }
+    void ShowRefused(Log&) const {}
+    void Tell(const Outcome& outcome, const Plan& plan, CopyMode mode, Log& log) const {
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            if (wasFree_[i]) {
+                log.Append(text::AlreadyFreeLine(ids_[i]));
+            } else if (mode == CopyMode::DryRun) {
+                log.Append(text::WouldClearLine(ids_[i]));
+            } else if (outcome.state == Outcome::State::Done) {
+                log.Append(text::ClearedLine(ids_[i]));
+            } else {
+                log.Append(*UndoLine(outcome, plan.At(BlockOf(ids_[i]).ByteOffset()), ids_[i]));
+            }
+        }
+    }
+
+private:
+    const std::vector<AnimationId>& ids_;
+    std::vector<bool> wasFree_;
+};
+
+}  // namespace
+
+Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, CopyMode mode,
+                            const IndexFileOpener& open) {
+    Copies copies(pairs);
+    return RunBatch(path, copies, log, mode, open);
 }
 
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, CopyMode mode,
                           const IndexFileOpener& open) {
-    if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
-    ReserveStack();
-    log.Clear();
-    std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
-    if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
-    const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
-    Plan plan(*file, mode == CopyMode::Write);
-    std::vector<bool> wasFree(ids.size());
-    const std::optional<Outcome> refused = PlanEach(ids.size(), plan, [&](std::size_t at) -> std::optional<Outcome> {
-        const AnimationBlock block = BlockOf(ids[at]);
-        if (block.MarkerEnd() > file->Size()) return Refusal(Reason::Refused, Text(text::kIdBeyondEnd));
-        wasFree[at] = FirstRecordEmpty(plan, ids[at]);
-        if (!wasFree[at]) plan.Put(block.ByteOffset(), kEmptyMarker);
-        return std::nullopt;
-    });
-    if (refused) return *refused;
-
-    return Settle(*file, plan, mode, log, [&](const Outcome& outcome) {
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (wasFree[i]) {
-                log.Append(text::AlreadyFreeLine(ids[i]));
-            } else if (mode == CopyMode::DryRun) {
-                log.Append(text::WouldClearLine(ids[i]));
-            } else if (outcome.state == Outcome::State::Done) {
-                log.Append(text::ClearedLine(ids[i]));
-            } else {
-                log.Append(*UndoLine(outcome, plan.At(BlockOf(ids[i]).ByteOffset()), ids[i]));
-            }
-        }
-    });
+    Clears clears(ids);
+    return RunBatch(path, clears, log, mode, open);
 }
 
 void ShowBox(const Outcome& outcome, MessageSink& sink) {
