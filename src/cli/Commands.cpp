@@ -6,6 +6,7 @@
 
 #include "FreeIds.h"
 #include "IdStatus.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace animidx::cli {
@@ -50,10 +51,12 @@ private:
     std::FILE* out_;
 };
 
-// The system's own words for what went wrong, after the message.
-std::string WithCause(std::string message, std::error_code cause) {
-    if (cause) message += " (" + cause.message() + ")";
-    return message;
+using text::WithCause;
+
+// How a file that could not be opened ends a command. Asked again, as copy
+// asks it before it opens the file: the file may have gone since.
+Ending CannotOpen(const std::string& path) {
+    return IsExistingFile(PathFromUtf8(path)) ? Ending::CannotOpen : Ending::NoFile;
 }
 
 // Runs `command`; a file it cannot open, cannot read, or too little memory
@@ -64,8 +67,7 @@ int ReportingFileErrors(const std::string& path, std::FILE* err, Command command
         return command();
     } catch (const FileOpenError& e) {
         Put(err, kProgram + WithCause(e.what(), e.Cause()) + "\n");
-        // Asked as copy asks it before it opens the file.
-        return StatusOf(IsExistingFile(PathFromUtf8(path)) ? Ending::CannotOpen : Ending::NoFile);
+        return StatusOf(CannotOpen(path));
     } catch (const ReadError& e) {
         Put(err, kProgram + "Error: " + WithCause(e.what(), e.Cause()) + "\n");
         return StatusOf(Ending::Unreadable);
@@ -98,8 +100,7 @@ Ending EndingOf(const Outcome& outcome, const std::string& path) {
         case Reason::InvalidId: return Ending::InvalidId;
         case Reason::NoFile: return Ending::NoFile;
         case Reason::Unreadable: return Ending::Unreadable;
-        // Asked again: the file may have gone since it was checked.
-        case Reason::CannotOpen: return IsExistingFile(PathFromUtf8(path)) ? Ending::CannotOpen : Ending::NoFile;
+        case Reason::CannotOpen: return CannotOpen(path);
         case Reason::Refused:
         case Reason::None: break;
     }
