@@ -44,9 +44,6 @@ inline std::ostream& operator<<(std::ostream& out, const Box& box) {
     return out << box.kind << " \"" << box.text << "\" \"" << box.caption << "\"";
 }
 
-// The boxes an outcome shows: none or one.
-std::vector<Box> BoxesOf(const Outcome& outcome);
-
 class RecordingSink : public MessageSink {
 public:
     void ErrorBox(const std::string& text, const std::string& caption) override {
@@ -55,12 +52,6 @@ public:
     void NoticeBox(const std::string& text) override { boxes.push_back({"notice", text, ""}); }
     std::vector<Box> boxes;
 };
-
-inline std::vector<Box> BoxesOf(const Outcome& outcome) {
-    RecordingSink sink;
-    ShowBox(outcome, sink);
-    return sink.boxes;
-}
 
 // Shows the outcome's box on `sink`, as a window does, and hands it on.
 inline Outcome Shown(Outcome outcome, MessageSink& sink) {
