@@ -310,13 +310,13 @@ private:
 }  // namespace
 
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, CopyMode mode,
-                            const IndexFileOpener& open) {
+                            const IndexFileOpener& open, const BackupRequest& /*backup*/) {
     Copies copies(pairs);
     return RunBatch(path, copies, log, mode, open);
 }
 
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, CopyMode mode,
-                          const IndexFileOpener& open) {
+                          const IndexFileOpener& open, const BackupRequest& /*backup*/) {
     Clears clears(ids);
     return RunBatch(path, clears, log, mode, open);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AnimationIndex.h"
+#include "Backup.h"
 #include "IndexFile.h"
 #include "Reporting.h"
 
@@ -62,14 +63,17 @@ struct Outcome {
 // The pairs mean what running them as copies one after another means; the
 // log gets each pair's lines in turn. Every ID text is checked before the
 // file is opened, in the order a single copy checks them.
+// `backup` asks for a copy of the whole file before the first write.
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log,
-                            CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting);
+                            CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting,
+                            const BackupRequest& backup = {});
 
 // Makes each ID free again: FF FF FF FF over the first four bytes of its first
 // record, nothing else. An ID already free is left as it is; one whose first
 // record does not lie inside the file is refused. One log line per ID.
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log,
-                          CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting);
+                          CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting,
+                          const BackupRequest& backup = {});
 
 // Shows the outcome's box, if it has one, through the sink.
 void ShowBox(const Outcome& outcome, MessageSink& sink);
