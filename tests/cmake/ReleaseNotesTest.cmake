@@ -3,11 +3,10 @@
 #   cmake -DSCRIPT=cmake/ReleaseNotes.cmake -DWORK=DIR -P ReleaseNotesTest.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(failures 0)
-macro(fail text)
+# A failed check says so and lets the others run; cmake then exits with 1.
+function(fail text)
   message(SEND_ERROR "${case}: ${text}")
-  math(EXPR failures "${failures} + 1")
-endmacro()
+endfunction()
 
 # Runs the script on CHANGELOG (the text) as version VERSION; leaves its exit
 # code in `code`, its error output in `error`, what it wrote in `debian` and
@@ -55,46 +54,36 @@ set(two_on_one_day [[
 - First.
 ]])
 
+# Fails unless the matches of PATTERN in TEXT are EXPECTED, a list.
+function(expect_matches what pattern text expected)
+  string(REGEX MATCHALL "${pattern}" found "${text}")
+  if(NOT found STREQUAL expected)
+    fail("${what}: ${found}")
+  endif()
+endfunction()
+
+# Fails unless the script refuses CHANGELOG as version VERSION with MESSAGE.
+function(expect_refused case changelog version message)
+  make_notes("${changelog}" ${version})
+  if(code EQUAL 0 OR NOT error MATCHES "${message}")
+    fail("exit ${code}: ${error}")
+  endif()
+endfunction()
+
 set(case "two releases on one day")
 make_notes("${two_on_one_day}" 2.0.0)
 if(NOT code EQUAL 0)
   fail("refused: ${error}")
 endif()
 # Debian wants each entry newer than the one below it.
-string(REGEX MATCHALL "Tue, 15 Dec 2026 [0-9:]+" stamps "${debian}")
-if(NOT stamps STREQUAL "Tue, 15 Dec 2026 12:01:00;Tue, 15 Dec 2026 12:00:00")
-  fail("entries stamped ${stamps}")
-endif()
-string(REGEX MATCHALL "animidx \\([^)]+\\)" entries "${debian}")
-if(NOT entries STREQUAL "animidx (2.0.0);animidx (1.0.0)")
-  fail("Debian entries ${entries}")
-endif()
-string(REGEX MATCHALL "release version=\"[^\"]+\" date=\"[^\"]+\"" releases "${metainfo}")
-if(NOT releases STREQUAL "release version=\"2.0.0\" date=\"2026-12-15\";release version=\"1.0.0\" date=\"2026-12-15\"")
-  fail("AppStream releases ${releases}")
-endif()
-if(debian MATCHES "Not yet" OR metainfo MATCHES "Not yet")
-  fail("the unreleased entry was written")
-endif()
+expect_matches("entries stamped" "Tue, 15 Dec 2026 [0-9:]+" "${debian}"
+               "Tue, 15 Dec 2026 12:01:00;Tue, 15 Dec 2026 12:00:00")
+expect_matches("Debian entries" "animidx \\([^)]+\\)" "${debian}" "animidx (2.0.0);animidx (1.0.0)")
+expect_matches("AppStream releases" "version=\"[^\"]+\" date=\"[^\"]+\"" "${metainfo}"
+               "version=\"2.0.0\" date=\"2026-12-15\";version=\"1.0.0\" date=\"2026-12-15\"")
+expect_matches("unreleased entries" "Not yet" "${debian}${metainfo}" "")
 
-set(case "the project's version is not the newest release")
-make_notes("${two_on_one_day}" 2.0.1)
-if(code EQUAL 0 OR NOT error MATCHES "the newest release is 2.0.0, but the project's version is 2.0.1")
-  fail("exit ${code}: ${error}")
-endif()
-
-set(case "a release without a date")
-make_notes("## [1.0.0]\n\n- First.\n" 1.0.0)
-if(code EQUAL 0 OR NOT error MATCHES "release 1.0.0 has no date")
-  fail("exit ${code}: ${error}")
-endif()
-
-set(case "nothing released")
-make_notes("## [Unreleased]\n\n- Not yet.\n" 1.0.0)
-if(code EQUAL 0 OR NOT error MATCHES "no released version")
-  fail("exit ${code}: ${error}")
-endif()
-
-if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} check(s) failed")
-endif()
+expect_refused("the project's version is not the newest release" "${two_on_one_day}" 2.0.1
+               "the newest release is 2.0.0, but the project's version is 2.0.1")
+expect_refused("a release without a date" "## [1.0.0]\n\n- First.\n" 1.0.0 "release 1.0.0 has no date")
+expect_refused("nothing released" "## [Unreleased]\n\n- Not yet.\n" 1.0.0 "no released version")
