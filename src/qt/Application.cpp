@@ -15,30 +15,27 @@
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: animidx [--help | --version]\n"
-    ANIMIDX_DESCRIPTION ".\n"
-    "\n"
-    "Opens the window: name the file, type the old and the new animation ID in\n"
-    "hexadecimal and press Process (Alt+P). The window reads no other argument,\n"
-    "not even the toolkit's own options; the environment, such as\n"
-    "QT_QPA_PLATFORM, still applies. animidx-cli makes the same copy without a\n"
-    "display.\n"
-    "\n"
-    "      --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 when the window is closed, or after --help or --version;\n"
-    "1 when there is no display to open the window on, or the text could not\n"
-    "be written.\n";
+constexpr std::string_view kHelp = "Usage: animidx [--help | --version]\n" ANIMIDX_DESCRIPTION R"(.
+
+Opens the window: name the file, type the old and the new animation ID in
+hexadecimal and press Process (Alt+P). The window reads no other argument,
+not even the toolkit's own options; the environment, such as
+QT_QPA_PLATFORM, still applies. animidx-cli makes the same copy without a
+display.
+
+      --help     show this help and exit
+      --version  show the version and exit
+
+Exit status: 0 when the window is closed, or after --help or --version;
+1 when there is no display to open the window on, or the text could not
+be written.
+)";
 
 constexpr std::string_view kVersion = "animidx " ANIMIDX_VERSION "\n" ANIMIDX_VERSION_NOTICE;
 
 QtMessageHandler toolkitHandler = nullptr;
 
-bool NoDisplaySet() {
-    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
+bool NoDisplaySet() { return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
 
 // The toolkit reports a display platform that cannot start as a fatal message,
 // after warnings of its own that name the display. Its handler must not

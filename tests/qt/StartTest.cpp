@@ -39,6 +39,7 @@ const QString kNoDisplay = kCannotStart + QStringLiteral(" (neither DISPLAY nor 
 // No case opens a display: a program that tried to, for --help or --version,
 // would end with status 1 instead.
 const StartCase kCases[] = {
+    // clang-format off
     {"help", {"--help"}, Display::None, Output::Read, 0, kUsage, ""},
     {"version", {"--version"}, Display::None, Output::Read, 0, kVersion, ""},
     {"help after other words", {"-platform", "offscreen", "anim.idx", "--help"}, Display::None, Output::Read, 0, kUsage, ""},
@@ -53,6 +54,7 @@ const StartCase kCases[] = {
      "animidx: could not write the help: No space left on device\n"},
     {"version to a closed output", {"--version"}, Display::None, Output::Closed, 1, "",
      "animidx: could not write the version: Bad file descriptor\n"},
+    // clang-format on
 };
 
 class StartTest : public QObject {
