@@ -10,7 +10,7 @@ foreach(text "data/README-windows.txt;README.txt" "LICENSE;LICENSE.txt"
              "data/notices/THIRD-PARTY-NOTICES.txt;THIRD-PARTY-NOTICES.txt")
   list(GET text 0 source)
   list(GET text 1 name)
-  # None of them holds a @NAME@ for @ONLY to replace.
+  # README.txt names the zip by its version; the others hold no @NAME@.
   configure_file(${PROJECT_SOURCE_DIR}/${source} ${PROJECT_BINARY_DIR}/zip/${name} @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/zip/${name} DESTINATION .)
 endforeach()

@@ -1,4 +1,6 @@
-// The application object and its standard report of errors nobody handled.
+// The application object, its standard report of errors nobody handled, and
+// what the program does before the window: its two options and a display that
+// cannot start.
 #pragma once
 
 #include <QApplication>
@@ -40,4 +42,28 @@ struct ToolkitArguments {
 class Application : private ToolkitArguments, public QApplication {
 public:
     Application(int argc, char** argv);
+};
+
+// What the command line asks for: the window, or a text printed instead.
+enum class StartRequest { Window, Help, Version };
+
+// The first --help or --version among the arguments before a "--". The window
+// reads no other argument, so every other word is left alone.
+StartRequest RequestOf(int argc, char** argv);
+
+// Prints the help or the version. Returns the exit status: 0, or 1 with a
+// message when the text could not be written (`outputClosed`: standard output
+// was closed at the start, so nothing written to it is read).
+int Answer(StartRequest request, bool outputClosed);
+
+// While it lives, a display platform that cannot start (no display, or one
+// that cannot be reached) ends the program with a message and status 1,
+// instead of the toolkit's abort. It is to live while the application object
+// is made, and no longer: later fatal errors keep their abort.
+class DisplayFailureEnds {
+public:
+    DisplayFailureEnds();
+    ~DisplayFailureEnds();
+    DisplayFailureEnds(const DisplayFailureEnds&) = delete;
+    DisplayFailureEnds& operator=(const DisplayFailureEnds&) = delete;
 };
