@@ -202,9 +202,9 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(std::make_error_code(std::errc::no_space_on_device))});
 }
 
-// The reads a batch makes are those of its checks and, when it writes, of
-// what it overwrites: a dry run keeps no copy of what it would overwrite, and
-// a read that fails names the pair it was for.
+// The reads a batch makes are those of its checks and of what it overwrites,
+// on a dry run too, whose verdict must be the real run's; a read that fails
+// names the pair it was for.
 TEST(CopyBatchTest, ReadsAndWhichPairTheirFailureConcerns) {
     const std::vector<CopyPair> pairs = {{"C8", "C9"}, {"0", "1"}, {"190", "191"}};
     const std::error_code eio = Eio();
@@ -215,13 +215,14 @@ TEST(CopyBatchTest, ReadsAndWhichPairTheirFailureConcerns) {
         Outcome::State state;
         std::optional<std::size_t> item;
     } cases[] = {
-        // Each pair of a write reads its new ID's marker, its old block and
-        // what it overwrites; a dry run only the first two.
+        // Each pair reads its new ID's marker, its old block and what it
+        // overwrites.
         {"the second pair's marker", 4, CopyMode::Write, Outcome::State::Refused, 1},
         {"the third pair's old block", 8, CopyMode::Write, Outcome::State::Refused, 2},
         {"the third pair's overwritten block", 9, CopyMode::Write, Outcome::State::Refused, 2},
-        {"the second pair's marker, on a dry run", 3, CopyMode::DryRun, Outcome::State::Refused, 1},
-        {"a read after the last of a dry run's", 7, CopyMode::DryRun, Outcome::State::Done, std::nullopt},
+        {"the second pair's marker, on a dry run", 4, CopyMode::DryRun, Outcome::State::Refused, 1},
+        {"the third pair's overwritten block, on a dry run", 9, CopyMode::DryRun, Outcome::State::Refused, 2},
+        {"a read after the last", 10, CopyMode::DryRun, Outcome::State::Done, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
