@@ -2,6 +2,7 @@
 // refuses as a whole and writes together.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -200,6 +201,47 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     EXPECT_EQ(log.lines[10], "Wrote 1316 bytes of index-data to cID 1");
     EXPECT_EQ(log.lines[11], "Undid the write to cID 1");
     EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(std::make_error_code(std::errc::no_space_on_device))});
+}
+
+// Another program that cuts the file while a batch is checked, at any of its
+// reads: what the file no longer holds never becomes data; the batch is
+// refused for the pair being read, and nothing is written. A dry run reads
+// as the real run does.
+TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
+    const std::vector<CopyPair> pairs = {{"C8", "C9"}, {"0", "1"}, {"190", "191"}};
+    const auto insideThirdOldBlock = static_cast<std::uintmax_t>(BlockOf(0x190).ByteOffset() + 500);
+    const struct {
+        const char* name;
+        int read;  // each pair reads its new ID's marker, its old block, what it overwrites
+        std::uintmax_t cutTo;
+        std::size_t item;
+    } cases[] = {
+        {"emptied before the first marker", 1, 0, 0},
+        {"emptied before the second pair's old block", 5, 0, 1},
+        {"emptied before what the third pair overwrites", 9, 0, 2},
+        {"cut inside the third pair's old block", 8, insideThirdOldBlock, 2},
+    };
+    for (const CopyMode mode : {CopyMode::Write, CopyMode::DryRun}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == CopyMode::DryRun ? ", on a dry run" : ""));
+            const BatchFile file;
+            const Faults cut{.beforeRead = [&](int read) {
+                if (read == c.read) std::filesystem::resize_file(file.path, c.cutTo);
+            }};
+            LineLog log;
+            RecordingSink sink;
+
+            const Outcome outcome = Shown(CopyAnimationBlocks(file.path, pairs, log, mode, FaultyOpener(cut)), sink);
+
+            EXPECT_EQ(outcome.state, Outcome::State::Refused);
+            EXPECT_EQ(outcome.reason, Outcome::Reason::Unreadable);
+            EXPECT_EQ(outcome.item, c.item);
+            EXPECT_EQ(outcome.cause, std::error_code(FileError::Shortened));
+            EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotReadBox(outcome.cause)});
+            EXPECT_EQ(ReadFile(file.path),
+                      Bytes(file.before.begin(), file.before.begin() + static_cast<std::ptrdiff_t>(c.cutTo)));
+        }
+    }
 }
 
 // The reads a batch makes are those of its checks and of what it overwrites,
