@@ -203,6 +203,29 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(std::make_error_code(std::errc::no_space_on_device))});
 }
 
+// A batch whose first write the system refuses whole (a size limit, a full
+// disk) wrote nothing: each pair says so, with no "Wrote" line.
+TEST(CopyBatchTest, ABatchWhoseFirstWriteIsRefusedWholeSaysNothingWasWritten) {
+    const BatchFile file;
+    LineLog log;
+    RecordingSink sink;
+
+    // Write 1 is 0 -> 1's records after its marker.
+    const Outcome outcome = Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, log, CopyMode::Write,
+                                                      FaultyOpener({.cutWrite = 1, .cutAfter = 0})),
+                                  sink);
+
+    EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
+    Lines expected(kC8ToC9Lines.begin(), kC8ToC9Lines.end() - 1);
+    expected.push_back("Nothing was written to cID 201");
+    for (const std::string& line :
+         {kChecking, kHighLine, std::string("Read 1320 bytes of index-data for cID 0"),
+          std::string("Seeking to 1320 for writing"), std::string("Nothing was written to cID 1")})
+        expected.push_back(line);
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(ReadFile(file.path), file.before);
+}
+
 // Another program that cuts the file while a batch is checked, at any of its
 // reads: what the file no longer holds never becomes data; the batch is
 // refused for the pair being read, and nothing is written. A dry run reads
