@@ -25,7 +25,9 @@ namespace {
 
 using namespace animidx::testing;
 
-const std::vector<std::string> kStrace = {"strace", "-f", "-o", "/dev/null"};
+// The sanitizer's leak check cannot run under a tracer, and says so on
+// standard error.
+const std::vector<std::string> kStrace = {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null"};
 constexpr int kFlushDelay = 300000;  // microseconds
 
 // strace's arguments that slow each call of `call` by `micros` microseconds.
@@ -71,6 +73,15 @@ private:
     int watch_ = -1;
 };
 
+// Whether a program's status says it ended by `signal`. The address
+// sanitizer reports the faults' signals it handles and exits with 1 instead.
+bool EndedBy(int status, int signal) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE) return status == 1;
+#endif
+    return status == 128 + signal;
+}
+
 class CliSignalTest : public CliTest {
 protected:
     const std::vector<std::string> batch = {"copy", file, "C8", "C9", "0", "1", "190", "191"};
@@ -88,7 +99,7 @@ protected:
         const Result result = RunCli(dir, batch, start);
 
         ASSERT_TRUE(send.sent) << "status " << result.status << ": " << result.err;
-        EXPECT_EQ(result.status, 128 + endedBy);
+        EXPECT_TRUE(EndedBy(result.status, endedBy)) << "status " << result.status;
         EXPECT_EQ(ReadFile(file), copied);
         EXPECT_EQ(result.out, "");
     }
