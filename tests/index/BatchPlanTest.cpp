@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <span>
 
 #include "BatchPlan.h"
+#include "FaultyFile.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -65,8 +65,8 @@ Bytes PlannedImage() {
 TEST(PlanTest, ReadsTheFileThePlacesAndZerosOnlyBeyondTheSizeAtTheOpen) {
     const struct {
         const char* name;
-        bool planned;                       // four bytes planned at 1300
-        std::optional<std::uintmax_t> cut;  // the file cut to this size after the open
+        bool planned;                     // four bytes planned at 1300
+        std::optional<std::int64_t> cut;  // the file cut to this size after the open
         std::int64_t offset;
         std::size_t size;
         bool shortened;  // the read fails: the file changed
@@ -84,10 +84,12 @@ TEST(PlanTest, ReadsTheFileThePlacesAndZerosOnlyBeyondTheSizeAtTheOpen) {
         testing::TempDir dir;
         const std::string path = dir / "anim.idx";
         testing::WriteFile(path, testing::Pattern(kFileSize));
-        IndexFile file(path);
+        // Put reads what it replaces (read 1): the cut comes after it.
+        const int cutFromRead = !c.cut ? 0 : c.planned ? 2 : 1;
+        testing::FaultyFile file(path, {.cutFromRead = cutFromRead, .endsAt = c.cut.value_or(0)},
+                                 IndexFile::Access::ReadWrite);
         Plan plan(file);
         if (c.planned) plan.Put(kPlanned, kMarker);
-        if (c.cut) std::filesystem::resize_file(path, *c.cut);
         Bytes read(c.size);
 
         const Transfer transfer = plan.ReadAt(c.offset, read);

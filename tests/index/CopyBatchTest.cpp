@@ -2,7 +2,6 @@
 // refuses as a whole and writes together.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -232,11 +231,11 @@ TEST(CopyBatchTest, ABatchWhoseFirstWriteIsRefusedWholeSaysNothingWasWritten) {
 // as the real run does.
 TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
     const std::vector<CopyPair> pairs = {{"C8", "C9"}, {"0", "1"}, {"190", "191"}};
-    const auto insideThirdOldBlock = static_cast<std::uintmax_t>(BlockOf(0x190).ByteOffset() + 500);
+    const std::int64_t insideThirdOldBlock = BlockOf(0x190).ByteOffset() + 500;
     const struct {
         const char* name;
         int read;  // each pair reads its new ID's marker, its old block, what it overwrites
-        std::uintmax_t cutTo;
+        std::int64_t cutTo;
         std::size_t item;
     } cases[] = {
         {"emptied before the first marker", 1, 0, 0},
@@ -248,9 +247,7 @@ TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (mode == CopyMode::DryRun ? ", on a dry run" : ""));
             const BatchFile file;
-            const Faults cut{.beforeRead = [&](int read) {
-                if (read == c.read) std::filesystem::resize_file(file.path, c.cutTo);
-            }};
+            const Faults cut{.cutFromRead = c.read, .endsAt = c.cutTo};
             LineLog log;
             RecordingSink sink;
 
@@ -261,8 +258,7 @@ TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
             EXPECT_EQ(outcome.item, c.item);
             EXPECT_EQ(outcome.cause, std::error_code(FileError::Shortened));
             EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotReadBox(outcome.cause)});
-            EXPECT_EQ(ReadFile(file.path),
-                      Bytes(file.before.begin(), file.before.begin() + static_cast<std::ptrdiff_t>(c.cutTo)));
+            EXPECT_EQ(ReadFile(file.path), file.before);
         }
     }
 }
