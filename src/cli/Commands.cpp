@@ -176,8 +176,8 @@ int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRu
     // state is what the status must tell.
     const int status = ReportingFileErrors(path, err, [&] {
         KeptLog log(out);
-        const Outcome outcome =
-            CopyAnimationBlocks(path, pairs, log, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
+        const Outcome outcome = CopyAnimationBlocks(path, pairs, log, dryRun ? CopyMode::DryRun : CopyMode::Write,
+                                                    dryRun ? OpenForReading : open);
         // A single copy speaks as the window does; a batch names the pair.
         return Finish(outcome, log, path, err, [&](std::size_t i) {
             if (pairs.size() == 1) return std::string();
@@ -193,8 +193,8 @@ int Clear(const std::string& path, const std::vector<std::string>& ids, bool dry
     if (!parsed) return StatusOf(Ending::InvalidId);
     const int status = ReportingFileErrors(path, err, [&] {
         KeptLog log(out);
-        const Outcome outcome =
-            ClearAnimationIds(path, *parsed, log, dryRun ? CopyMode::DryRun : CopyMode::Write, open);
+        const Outcome outcome = ClearAnimationIds(path, *parsed, log, dryRun ? CopyMode::DryRun : CopyMode::Write,
+                                                  dryRun ? OpenForReading : open);
         return Finish(outcome, log, path, err, [&](std::size_t i) { return "ID " + ids[i] + ": "; });
     });
     return CheckedOutput(status, out, err, StatusOf(Ending::LogLost));

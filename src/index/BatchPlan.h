@@ -50,10 +50,13 @@ using Places = std::map<std::int64_t, Place>;
 // Each changed place is held once, with what it held before.
 class Plan : public FileReader {
 public:
-    // `keepBefore`: what each place held is kept, to be put back; a dry run
-    // needs none of it.
-    Plan(IndexFile& file, bool keepBefore) : file_(file), size_(file.Size()), keepBefore_(keepBefore) {}
+    // What each place held is kept, to be put back; a dry run keeps it too,
+    // so that it needs the memory the real run needs and gives its verdict.
+    explicit Plan(IndexFile& file) : file_(file), size_(file.Size()) {}
 
+    // Beyond the file's size at the open and up to where the planned writes
+    // reach, the file reads as zeros, as a hole does. A read that ends before
+    // the size at the open fails with FileError::Shortened.
     Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
 
     // Plans `bytes` at the start of an ID's block. A later change of the same
@@ -69,9 +72,10 @@ public:
     bool Grows() const { return size_ > file_.Size(); }
 
 private:
+    Transfer ReadFile(std::int64_t offset, std::span<std::byte> buffer);
+
     IndexFile& file_;
     std::int64_t size_;
-    bool keepBefore_;
     Places places_;
     Arena arena_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -25,6 +26,11 @@ constexpr std::array<std::byte, kMarkerSize> kEmptyMarker{std::byte{0xFF}, std::
                                                           std::byte{0xFF}};
 const std::string kChecking(text::kChecking);
 const std::string kError(text::kError);
+#ifdef EDQUOT
+const std::error_code kQuotaExceeded(EDQUOT, std::generic_category());
+#else
+const std::error_code kQuotaExceeded;  // never a cause: causes are errors
+#endif
 
 std::string Text(std::string_view said) { return std::string(said); }
 
@@ -66,14 +72,6 @@ std::variant<std::unique_ptr<IndexFile>, Outcome> OpenFile(const std::string& pa
         refused.box = Outcome::Box::None;
         return refused;
     }
-}
-
-// Touches the stack that the rest of the batch may need while there is still
-// address space for it: a batch that takes all the memory a limit leaves must
-// still unwind and say so, and a stack that cannot grow then is a crash.
-[[gnu::noinline]] void ReserveStack() {
-    volatile std::byte stack[256 * 1024];
-    for (std::size_t i = 0; i < sizeof stack; i += 1024) stack[i] = std::byte{0};
 }
 
 // Plans a batch by calling `planItem` for each item in turn, which returns a
@@ -143,10 +141,21 @@ Outcome Settle(IndexFile& file, Plan& plan, CopyMode mode, Log& log, Tell tell) 
     return outcome;
 }
 
-// After a failed write, what became of one ID's place.
-std::optional<std::string> UndoLine(const Outcome& outcome, const Place& place, AnimationId id) {
-    if (outcome.state == Outcome::State::Done) return std::nullopt;
-    if (!place.Tried()) return text::NothingWrittenLine(id);
+// Whether a place the batch tried to write holds none of it: the system took
+// none of its bytes with an error by which it refuses a write whole (a size
+// limit, a full disk), and it was put back. Any other error may come after
+// the bytes landed, as on a network file system.
+bool WroteNothing(const Place& place, std::size_t written, std::error_code cause) {
+    if (!place.Tried()) return true;
+    const bool refusedWhole =
+        cause == std::errc::file_too_large || cause == std::errc::no_space_on_device || cause == kQuotaExceeded;
+    return written == 0 && place.putBack && refusedWhole;
+}
+
+// After a failed write, what became of one ID's place, of whose bytes the
+// system took `written`.
+std::string UndoLine(const Place& place, std::size_t written, std::error_code cause, AnimationId id) {
+    if (WroteNothing(place, written, cause)) return text::NothingWrittenLine(id);
     if (place.putBack) return text::UndoneLine(id);
     return text::NotUndoneLine(id);
 }
@@ -207,13 +216,12 @@ template <typename Kind>
 Outcome RunBatch(const std::string& path, Kind& kind, Log& log, CopyMode mode, const IndexFileOpener& open) {
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
     if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
-    ReserveStack();
     log.Clear();
     kind.Begin(log);
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
     if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
-    Plan plan(*file, mode == CopyMode::Write);
+    Plan plan(*file);
     const std::optional<Outcome> refused =
         PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, *file, at); });
     if (refused) {
@@ -260,8 +268,13 @@ public:
                 continue;
             }
             const Place& place = plan.At(BlockOf(pair.newId).ByteOffset());
-            log.Append(text::WroteLine(WrittenBy(place, pair), pair.newId));
-            if (const auto undo = UndoLine(outcome, place, pair.newId)) log.Append(*undo);
+            const std::size_t written = WrittenBy(place, pair);
+            if (outcome.state == Outcome::State::Done) {
+                log.Append(text::WroteLine(written, pair.newId));
+                continue;
+            }
+            if (!WroteNothing(place, written, outcome.cause)) log.Append(text::WroteLine(written, pair.newId));
+            log.Append(UndoLine(place, written, outcome.cause, pair.newId));
         }
     }
 
@@ -272,10 +285,11 @@ private:
     std::vector<std::byte> buffer_;
 };
 
-// IDs made free again, one by one.
+// IDs made free again, one by one. Each line of the log says what the ID's
+// marker held, so that a mistaken clear can be put back by hand.
 class Clears {
 public:
-    explicit Clears(const std::vector<AnimationId>& ids) : ids_(ids), wasFree_(ids.size()) {}
+    explicit Clears(const std::vector<AnimationId>& ids) : ids_(ids), items_(ids.size()) {}
 
     std::optional<Outcome> Prepare() const { return std::nullopt; }
     void Begin(Log&) const {}
@@ -283,28 +297,44 @@ public:
     std::optional<Outcome> PlanItem(Plan& plan, const IndexFile& file, std::size_t at) {
         const AnimationBlock block = BlockOf(ids_[at]);
         if (block.MarkerEnd() > file.Size()) return Refusal(Reason::Refused, Text(text::kIdBeyondEnd));
-        wasFree_[at] = FirstRecordEmpty(plan, ids_[at]);
-        if (!wasFree_[at]) plan.Put(block.ByteOffset(), kEmptyMarker);
+        Item& item = items_[at];
+        const Transfer read = plan.ReadAt(block.ByteOffset(), item.marker);
+        if (read.Failed()) throw ReadError(read.error);
+        item.wasFree = IndexRecord::IsEmptyMarker(item.marker);
+        item.clearedBefore = item.wasFree && plan.Changes().contains(block.ByteOffset());
+        if (!item.wasFree) plan.Put(block.ByteOffset(), kEmptyMarker);
         return std::nullopt;
     }
     void ShowRefused(Log&) const {}
     void Tell(const Outcome& outcome, const Plan& plan, CopyMode mode, Log& log) const {
-        for (std::size_t i = 0; i < ids_.size(); ++i) {
-            if (wasFree_[i]) {
-                log.Append(text::AlreadyFreeLine(ids_[i]));
-            } else if (mode == CopyMode::DryRun) {
-                log.Append(text::WouldClearLine(ids_[i]));
-            } else if (outcome.state == Outcome::State::Done) {
-                log.Append(text::ClearedLine(ids_[i]));
-            } else {
-                log.Append(*UndoLine(outcome, plan.At(BlockOf(ids_[i]).ByteOffset()), ids_[i]));
-            }
-        }
+        for (std::size_t i = 0; i < ids_.size(); ++i) log.Append(Line(outcome, plan, mode, i));
     }
 
 private:
+    struct Item {
+        std::array<std::byte, kMarkerSize> marker{};  // as the batch finds it at its turn
+        bool wasFree = false;
+        bool clearedBefore = false;  // free at its turn because an earlier item clears it
+    };
+
+    std::string Line(const Outcome& outcome, const Plan& plan, CopyMode mode, std::size_t i) const {
+        const AnimationId id = ids_[i];
+        const Item& item = items_[i];
+        // An ID that an earlier item clears is free at its turn only if the
+        // batch is made: a failed one left it as it was.
+        const bool changed = !item.wasFree || item.clearedBefore;
+        if (mode == CopyMode::Write && outcome.state != Outcome::State::Done && changed) {
+            const Place& place = plan.At(BlockOf(id).ByteOffset());
+            return UndoLine(place, place.markerWritten, outcome.cause, id);
+        }
+        if (item.clearedBefore && mode == CopyMode::DryRun) return text::WouldBeFreeLine(id);
+        if (item.wasFree) return text::AlreadyFreeLine(id);
+        if (mode == CopyMode::DryRun) return text::WouldClearLine(id, item.marker);
+        return text::ClearedLine(id, item.marker);
+    }
+
     const std::vector<AnimationId>& ids_;
-    std::vector<bool> wasFree_;
+    std::vector<Item> items_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ public:
             case FileError::InUse: return "the file is open in another program";
             case FileError::NotRegular: return "not a regular file";
             case FileError::Replaced: return "the file was replaced or removed while it was being written";
+            case FileError::Shortened: return "the file changed while it was read: it ended before the size it had at the open";
         }
         return "unknown error";
     }

@@ -22,6 +22,7 @@ enum class FileError {
     InUse = 1,   // another program holds the file
     NotRegular,  // a folder, a pipe, a socket or a device
     Replaced,    // the path no longer names the file that was opened
+    Shortened,   // a read ended before the size the file had when it was opened
 };
 const std::error_category& FileErrorCategory();
 std::error_code make_error_code(FileError error);

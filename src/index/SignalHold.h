@@ -2,12 +2,65 @@
 // shares; SignalHoldPosix.cpp and SignalHoldWin32.cpp the rest.
 #pragma once
 
+#include <string_view>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 namespace animidx {
 
-// While one lives, every signal that would end the program (on Windows
-// Ctrl+C, Ctrl+Break and a closed console) waits: a write phase is finished,
-// or undone, and its log written before it takes effect. Holds nest; the last
-// one to go lets them through. Both programs hold from one thread only.
+// One signal (on Windows, one console event) that a hold makes wait, by the
+// name the help and the README give it.
+struct HeldSignal {
+    std::string_view name;
+    int number;  // the system's number; kRealTimeSignals stands for their whole range
+    // Held only when another process sends it: raised by a fault in this
+    // process, it ends the program at once, as nothing can make that harmless.
+    bool onlyFromOthers = false;
+};
+
+inline constexpr int kRealTimeSignals = -1;
+
+#ifdef _WIN32
+// The numbers are the console events' (CTRL_C_EVENT and the like).
+inline constexpr HeldSignal kHeldSignals[] = {{"Ctrl+C", 0}, {"Ctrl+Break", 1}, {"a closed console", 2}};
+#else
+inline constexpr HeldSignal kHeldSignals[] = {
+    {"SIGINT", SIGINT},
+    {"SIGTERM", SIGTERM},
+    {"SIGHUP", SIGHUP},
+    {"SIGQUIT", SIGQUIT},
+    {"SIGPIPE", SIGPIPE},
+    {"SIGALRM", SIGALRM},
+    {"SIGUSR1", SIGUSR1},
+    {"SIGUSR2", SIGUSR2},
+    {"SIGXCPU", SIGXCPU},
+    {"SIGXFSZ", SIGXFSZ},
+    {"SIGVTALRM", SIGVTALRM},
+    {"SIGPROF", SIGPROF},
+    {"SIGIO", SIGIO},
+#ifdef SIGPWR
+    {"SIGPWR", SIGPWR},
+#endif
+#ifdef SIGSTKFLT
+    {"SIGSTKFLT", SIGSTKFLT},
+#endif
+    {"the real-time signals", kRealTimeSignals},
+    {"SIGABRT", SIGABRT, true},
+    {"SIGBUS", SIGBUS, true},
+    {"SIGFPE", SIGFPE, true},
+    {"SIGILL", SIGILL, true},
+    {"SIGSEGV", SIGSEGV, true},
+    {"SIGTRAP", SIGTRAP, true},
+    {"SIGSYS", SIGSYS, true},
+};
+#endif
+
+// While one lives, every signal of kHeldSignals waits: a write phase is
+// finished, or undone, and its log written before it takes effect, and the
+// first to come takes effect first. Holds nest; the last one to go lets them
+// through. Both programs hold from one thread only.
 class SignalHold {
 public:
     SignalHold();

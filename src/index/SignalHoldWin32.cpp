@@ -9,6 +9,10 @@
 namespace animidx {
 namespace {
 
+static_assert(kHeldSignals[0].number == CTRL_C_EVENT && kHeldSignals[1].number == CTRL_BREAK_EVENT &&
+                  kHeldSignals[2].number == CTRL_CLOSE_EVENT,
+              "the table names the console events the handler holds");
+
 std::mutex holdMutex;
 std::condition_variable holdEnded;
 bool holding = false;

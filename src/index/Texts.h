@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -65,10 +66,28 @@ inline std::string NotUndoneLine(AnimationId id) {
     return "Could not undo the write to " + Cid(id) + ": its state is unknown";
 }
 
-inline std::string ClearedLine(AnimationId id) { return "Cleared " + Cid(id); }
+// The bytes a clear replaces, as a user types them back: "40 07 04 00".
+inline std::string HexBytes(std::span<const std::byte> bytes) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string said;
+    for (const std::byte b : bytes) {
+        if (!said.empty()) said += ' ';
+        said += kDigits[std::to_integer<unsigned>(b) >> 4];
+        said += kDigits[std::to_integer<unsigned>(b) & 0xF];
+    }
+    return said;
+}
+inline std::string ClearedLine(AnimationId id, std::span<const std::byte> marker) {
+    return "Cleared " + Cid(id) + ": its first record began " + HexBytes(marker);
+}
 inline std::string AlreadyFreeLine(AnimationId id) { return Cid(id) + " is already free"; }
-inline std::string WouldClearLine(AnimationId id) {
-    return "Dry run: would clear " + Cid(id) + "; nothing was written";
+inline std::string WouldClearLine(AnimationId id, std::span<const std::byte> marker) {
+    return "Dry run: would clear " + Cid(id) + ", whose first record begins " + HexBytes(marker) +
+           "; nothing was written";
+}
+// An ID named twice: an earlier item of the batch clears it.
+inline std::string WouldBeFreeLine(AnimationId id) {
+    return "Dry run: " + Cid(id) + " would be free by then; nothing was written";
 }
 
 }  // namespace animidx::text

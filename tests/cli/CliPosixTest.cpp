@@ -205,22 +205,6 @@ TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
     }
 }
 
-// The animidx-cli that `strace` started, once it runs; strace starts
-// short-lived children of its own first, to learn what the system allows.
-pid_t TracedCli(pid_t tracer) {
-    const std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
-    for (int tries = 0; tries < 1000; ++tries) {
-        std::ifstream list(children);
-        for (pid_t child = 0; list >> child;) {
-            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-            std::string name;
-            if (comm >> name && name == "animidx-cli") return child;
-        }
-        ::usleep(10000);
-    }
-    return 0;
-}
-
 // A signal in the middle of a batch's writes waits until the whole batch is
 // on the disk, then ends the program before it prints the log: the flushes
 // are slowed by `strace`, and the signal comes with the first write. inotify

@@ -202,10 +202,10 @@ TEST_F(CliTest, ClearMakesIdsFreeAgain) {
         std::vector<AnimationId> cleared;
     } cases[] = {
         // clang-format off
-        {"an ID in use", {"clear", "@FILE@", "C8"}, "Cleared cID 200\n", "", 0, {200}},
+        {"an ID in use", {"clear", "@FILE@", "C8"}, "Cleared cID 200: its first record began B9 C0 C7 CE\n", "", 0, {200}},
         {"an ID already free", {"clear", "@FILE@", "C9"}, "cID 201 is already free\n", "", 0, {}},
-        {"several IDs, one twice", {"clear", "@FILE@", "C8", "0", "C9", "c8"}, "Cleared cID 200\nCleared cID 0\ncID 201 is already free\ncID 200 is already free\n", "", 0, {200, 0}},
-        {"a dry run", {"clear", "--dry-run", "@FILE@", "C8", "C9"}, "Dry run: would clear cID 200; nothing was written\ncID 201 is already free\n", "", 0, {}},
+        {"several IDs, one twice", {"clear", "@FILE@", "C8", "0", "C9", "c8"}, "Cleared cID 200: its first record began B9 C0 C7 CE\nCleared cID 0: its first record began 00 07 0E 15\ncID 201 is already free\ncID 200 is already free\n", "", 0, {200, 0}},
+        {"a dry run", {"clear", "--dry-run", "@FILE@", "C8", "C9"}, "Dry run: would clear cID 200, whose first record begins B9 C0 C7 CE; nothing was written\ncID 201 is already free\n", "", 0, {}},
         {"an ID beyond the end", {"clear", "@FILE@", "C8", "3E8"}, "", "animidx-cli: ID 3E8: Error: The Animation ID lies beyond the end of anim.idx!\n", 1, {}},
         {"an invalid ID", {"clear", "@FILE@", "C8", "zz"}, "", "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n", 2, {}},
         {"no ID", {"clear", "@FILE@"}, "", "animidx-cli: missing operand ID\n" + kTry, 2, {}},

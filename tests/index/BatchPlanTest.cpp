@@ -1,11 +1,16 @@
-// The plan's memory: pieces of a megabyte, each place wholly inside one.
+// The plan's memory: pieces of a megabyte, each place wholly inside one; and
+// how the plan reads: the file, the planned places over it, zeros only where
+// the planned writes will extend it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "BatchPlan.h"
+#include "FaultyFile.h"
+#include "TempIndex.h"
 
 namespace animidx {
 namespace {
@@ -24,16 +29,82 @@ TEST(ArenaTest, WhatDoesNotFitThePieceLeftGoesToANewOne) {
         {"four bytes too many", Arena::kPiece - 4, 8, false},
         {"one byte too many", Arena::kPiece - 780, 781, false},
         {"larger than a piece", 10, Arena::kPiece + 1, false},
+        {"after one larger than a piece", 2 * Arena::kPiece, 4, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Arena arena;
         const std::span<std::byte> first = arena.Take(c.first);
         const std::span<std::byte> second = arena.Take(c.second);
+        ASSERT_EQ(second.size(), c.second);
+        // Before the bytes are touched: a piece too small for the first
+        // would take the second from beyond its end.
+        ASSERT_EQ(second.data() == first.data() + first.size(), c.samePiece);
         Fill(first);
         Fill(second);
-        ASSERT_EQ(second.size(), c.second);
-        EXPECT_EQ(second.data() == first.data() + first.size(), c.samePiece);
+    }
+}
+
+using testing::Bytes;
+
+// The file as the plan reads it once four bytes are planned at 1300: its
+// 1200 bytes, zeros up to the planned place, then the place.
+constexpr std::size_t kFileSize = 1200;
+constexpr std::int64_t kPlanned = 1300;
+const Bytes kMarker(4, std::byte{0xAA});
+
+Bytes PlannedImage() {
+    Bytes image = testing::Pattern(kFileSize);
+    image.resize(kPlanned);
+    image.insert(image.end(), kMarker.begin(), kMarker.end());
+    return image;
+}
+
+// Another program may cut the file after the open: what a read does not find
+// below the size at the open must never read as zeros, only beyond it.
+TEST(PlanTest, ReadsTheFileThePlacesAndZerosOnlyBeyondTheSizeAtTheOpen) {
+    const struct {
+        const char* name;
+        bool planned;                     // four bytes planned at 1300
+        std::optional<std::int64_t> cut;  // the file cut to this size after the open
+        std::int64_t offset;
+        std::size_t size;
+        bool shortened;  // the read fails: the file changed
+    } cases[] = {
+        {"inside the file", false, {}, 100, 50, false},
+        {"across its end, nothing planned", false, {}, 1150, 100, false},
+        {"across its end, up to a planned place", true, {}, 1150, 200, false},
+        {"cut inside the size at the open", false, 1000, 900, 200, true},
+        {"emptied", false, 0, 100, 50, true},
+        {"cut, a place planned beyond the end", true, 1000, 1150, 200, true},
+        {"cut, read beyond the size at the open", true, 1000, 1250, 54, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::string path = dir / "anim.idx";
+        testing::WriteFile(path, testing::Pattern(kFileSize));
+        // Put reads what it replaces (read 1): the cut comes after it.
+        const int cutFromRead = !c.cut ? 0 : c.planned ? 2 : 1;
+        testing::FaultyFile file(path, {.cutFromRead = cutFromRead, .endsAt = c.cut.value_or(0)},
+                                 IndexFile::Access::ReadWrite);
+        Plan plan(file);
+        if (c.planned) plan.Put(kPlanned, kMarker);
+        Bytes read(c.size);
+
+        const Transfer transfer = plan.ReadAt(c.offset, read);
+
+        if (c.shortened) {
+            EXPECT_EQ(transfer.error, std::error_code(FileError::Shortened));
+            continue;
+        }
+        ASSERT_FALSE(transfer.Failed()) << transfer.error.message();
+        const Bytes image = c.planned ? PlannedImage() : testing::Pattern(kFileSize);
+        const auto from = static_cast<std::size_t>(c.offset);
+        const std::size_t expected = std::min(c.size, image.size() - from);
+        ASSERT_EQ(transfer.count, expected);
+        EXPECT_TRUE(std::equal(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(expected),
+                               image.begin() + static_cast<std::ptrdiff_t>(from)));
     }
 }
 

@@ -202,9 +202,70 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(std::make_error_code(std::errc::no_space_on_device))});
 }
 
-// The reads a batch makes are those of its checks and, when it writes, of
-// what it overwrites: a dry run keeps no copy of what it would overwrite, and
-// a read that fails names the pair it was for.
+// A batch whose first write the system refuses whole (a size limit, a full
+// disk) wrote nothing: each pair says so, with no "Wrote" line.
+TEST(CopyBatchTest, ABatchWhoseFirstWriteIsRefusedWholeSaysNothingWasWritten) {
+    const BatchFile file;
+    LineLog log;
+    RecordingSink sink;
+
+    // Write 1 is 0 -> 1's records after its marker.
+    const Outcome outcome = Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, log, CopyMode::Write,
+                                                      FaultyOpener({.cutWrite = 1, .cutAfter = 0})),
+                                  sink);
+
+    EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
+    Lines expected(kC8ToC9Lines.begin(), kC8ToC9Lines.end() - 1);
+    expected.push_back("Nothing was written to cID 201");
+    for (const std::string& line :
+         {kChecking, kHighLine, std::string("Read 1320 bytes of index-data for cID 0"),
+          std::string("Seeking to 1320 for writing"), std::string("Nothing was written to cID 1")})
+        expected.push_back(line);
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(ReadFile(file.path), file.before);
+}
+
+// Another program that cuts the file while a batch is checked, at any of its
+// reads: what the file no longer holds never becomes data; the batch is
+// refused for the pair being read, and nothing is written. A dry run reads
+// as the real run does.
+TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
+    const std::vector<CopyPair> pairs = {{"C8", "C9"}, {"0", "1"}, {"190", "191"}};
+    const std::int64_t insideThirdOldBlock = BlockOf(0x190).ByteOffset() + 500;
+    const struct {
+        const char* name;
+        int read;  // each pair reads its new ID's marker, its old block, what it overwrites
+        std::int64_t cutTo;
+        std::size_t item;
+    } cases[] = {
+        {"emptied before the first marker", 1, 0, 0},
+        {"emptied before the second pair's old block", 5, 0, 1},
+        {"emptied before what the third pair overwrites", 9, 0, 2},
+        {"cut inside the third pair's old block", 8, insideThirdOldBlock, 2},
+    };
+    for (const CopyMode mode : {CopyMode::Write, CopyMode::DryRun}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == CopyMode::DryRun ? ", on a dry run" : ""));
+            const BatchFile file;
+            const Faults cut{.cutFromRead = c.read, .endsAt = c.cutTo};
+            LineLog log;
+            RecordingSink sink;
+
+            const Outcome outcome = Shown(CopyAnimationBlocks(file.path, pairs, log, mode, FaultyOpener(cut)), sink);
+
+            EXPECT_EQ(outcome.state, Outcome::State::Refused);
+            EXPECT_EQ(outcome.reason, Outcome::Reason::Unreadable);
+            EXPECT_EQ(outcome.item, c.item);
+            EXPECT_EQ(outcome.cause, std::error_code(FileError::Shortened));
+            EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotReadBox(outcome.cause)});
+            EXPECT_EQ(ReadFile(file.path), file.before);
+        }
+    }
+}
+
+// The reads a batch makes are those of its checks and of what it overwrites,
+// on a dry run too, whose verdict must be the real run's; a read that fails
+// names the pair it was for.
 TEST(CopyBatchTest, ReadsAndWhichPairTheirFailureConcerns) {
     const std::vector<CopyPair> pairs = {{"C8", "C9"}, {"0", "1"}, {"190", "191"}};
     const std::error_code eio = Eio();
@@ -215,13 +276,14 @@ TEST(CopyBatchTest, ReadsAndWhichPairTheirFailureConcerns) {
         Outcome::State state;
         std::optional<std::size_t> item;
     } cases[] = {
-        // Each pair of a write reads its new ID's marker, its old block and
-        // what it overwrites; a dry run only the first two.
+        // Each pair reads its new ID's marker, its old block and what it
+        // overwrites.
         {"the second pair's marker", 4, CopyMode::Write, Outcome::State::Refused, 1},
         {"the third pair's old block", 8, CopyMode::Write, Outcome::State::Refused, 2},
         {"the third pair's overwritten block", 9, CopyMode::Write, Outcome::State::Refused, 2},
-        {"the second pair's marker, on a dry run", 3, CopyMode::DryRun, Outcome::State::Refused, 1},
-        {"a read after the last of a dry run's", 7, CopyMode::DryRun, Outcome::State::Done, std::nullopt},
+        {"the second pair's marker, on a dry run", 4, CopyMode::DryRun, Outcome::State::Refused, 1},
+        {"the third pair's overwritten block, on a dry run", 9, CopyMode::DryRun, Outcome::State::Refused, 2},
+        {"a read after the last", 10, CopyMode::DryRun, Outcome::State::Done, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

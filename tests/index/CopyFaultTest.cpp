@@ -45,6 +45,12 @@ Lines FailedLines(std::size_t wrote, const std::string& after) {
     lines.push_back(after);
     return lines;
 }
+// A write refused before the system took a byte of it wrote nothing.
+Lines NothingWrittenLines() {
+    Lines lines = WroteLines(0);
+    lines.back() = "Nothing was written to cID 1";
+    return lines;
+}
 
 using State = Outcome::State;
 const std::error_code kNoSpace = std::make_error_code(std::errc::no_space_on_device);
@@ -79,7 +85,7 @@ std::vector<FaultCase> FaultCases() {
         {"the marker's write lands and fails, and the restore's flush of the marker fails", {.landThenFail = 2, .failSync = 2}, FailedLines(kBlock - kMarker, kUnknown), {StateUnknownBox(Eio())}, State::Unknown},
         // Putting back may be refused where the failed write never reached:
         // what reads as it was is as it was; what does not is unknown.
-        {"the records' write reaches nothing, and the restore's write is refused", {.cutWrite = 1, .cutAfter = 0, .failWritesFrom = 2}, FailedLines(0, kUndone), {CouldNotWriteBox(kNoSpace)}, State::Unchanged},
+        {"the records' write reaches nothing, and the restore's write is refused", {.cutWrite = 1, .cutAfter = 0, .failWritesFrom = 2}, NothingWrittenLines(), {CouldNotWriteBox(kNoSpace)}, State::Unchanged},
         {"the records' write reaches 100 bytes, and the restore's write is refused", {.cutWrite = 1, .cutAfter = 100, .failWritesFrom = 2}, FailedLines(100, kUnknown), {StateUnknownBox(kNoSpace)}, State::Unknown},
         // clang-format on
     };
@@ -87,7 +93,7 @@ std::vector<FaultCase> FaultCases() {
     for (std::size_t cut = 0; cut < kBlock - kMarker; ++cut) {
         cases.push_back({"the records' write stops after " + std::to_string(cut) + " bytes",
                          {.cutWrite = 1, .cutAfter = cut},
-                         FailedLines(cut, kUndone),
+                         cut == 0 ? NothingWrittenLines() : FailedLines(cut, kUndone),
                          {CouldNotWriteBox(kNoSpace)},
                          State::Unchanged});
     }

@@ -1,6 +1,7 @@
 // The hold on signals, in a child process each: a signal that comes while a
 // hold lasts takes effect as the last hold ends, whichever thread it reaches.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,8 +26,37 @@ void Say(const char* text) { [[maybe_unused]] const ssize_t said = ::write(STDER
 // service manager's, timers, CPU-time limits, a lease broken, the real-time
 // ones.
 std::vector<int> EndingSignals() {
-    return {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,  SIGUSR2,
-            SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMAX};
+    return {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,   SIGUSR2,  SIGXCPU, SIGXFSZ,
+            SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+}
+
+// The signals a fault raises: held only when another process sends them.
+std::vector<int> FaultSignals() { return {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGSYS}; }
+
+// How a process ends by a fault's signal: the address sanitizer reports those
+// it handles and exits instead.
+std::function<bool(int)> EndedByFault(int signal) {
+#if defined(__SANITIZE_ADDRESS__)
+    static_cast<void>(signal);
+    return [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); };
+#else
+    return ::testing::KilledBySignal(signal);
+#endif
+}
+
+// Sends `signal` to this process from another one, and returns once it was
+// sent and has reached this process.
+void SendFromAnotherProcess(int signal) {
+    const pid_t self = ::getpid();
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+        ::kill(self, signal);
+        std::_Exit(0);
+    }
+    // A signal sent is handled before this process returns from its wait.
+    int status = 0;
+    while (::waitpid(sender, &status, 0) < 0) {
+    }
 }
 
 TEST(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
@@ -49,6 +81,96 @@ TEST(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
             },
             ::testing::KilledBySignal(signal), "^inner hold ended\n$");
     }
+}
+
+// A watchdog's SIGABRT, or any fault's signal that another process sends,
+// waits as the others do.
+TEST(SignalHoldTest, AFaultsSignalSentByAnotherProcessWaits) {
+    for (int signal : FaultSignals()) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                {
+                    const SignalHold hold;
+                    SendFromAnotherProcess(signal);
+                    Say("hold ended\n");
+                }
+                Say("still running\n");
+                std::_Exit(0);
+            },
+            EndedByFault(signal), "^hold ended\n");
+    }
+}
+
+// A real fault of this process, or a fault's signal it raises itself (abort),
+// ends it at once, hold or not: nothing after it can be trusted.
+TEST(SignalHoldTest, AFaultInThisProcessEndsItAtOnce) {
+    const struct {
+        const char* name;
+        int signal;
+        void (*fault)();
+    } faults[] = {
+        {"a write through a null pointer", SIGSEGV,
+         [] {
+             volatile int* nowhere = nullptr;
+             *nowhere = 1;
+         }},
+        {"a trap instruction", SIGILL, [] { __builtin_trap(); }},
+        {"abort", SIGABRT, [] { std::abort(); }},
+        {"a bus error raised here", SIGBUS, [] { ::raise(SIGBUS); }},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EXIT(
+            {
+                const SignalHold hold;
+                f.fault();
+                Say("survived the fault\n");
+                std::_Exit(0);
+            },
+            EndedByFault(f.signal), "");
+    }
+}
+
+// The first signal to come is the one that takes effect first, whatever
+// their numbers: a program sent SIGTERM and then SIGINT ends by SIGTERM.
+TEST(SignalHoldTest, TheFirstSignalToComeEndsTheProgram) {
+    const std::pair<int, int> orders[] = {
+        {SIGTERM, SIGINT}, {SIGINT, SIGTERM}, {SIGRTMAX, SIGHUP}, {SIGUSR2, SIGUSR1}, {SIGABRT, SIGTERM}};
+    for (const auto& [first, second] : orders) {
+        SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+        EXPECT_EXIT(
+            {
+                {
+                    const SignalHold hold;
+                    SendFromAnotherProcess(first);
+                    SendFromAnotherProcess(second);
+                }
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(first), "");
+    }
+}
+
+// A signal that a handler of the program takes is raised once, as the hold
+// it came in ends, and not again at the end of every later hold.
+volatile std::sig_atomic_t handled = 0;
+
+TEST(SignalHoldTest, ASignalIsRaisedOnceAtTheEndOfTheHoldItCameIn) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGUSR1, [](int) { handled = handled + 1; });
+            {
+                const SignalHold hold;
+                ::raise(SIGUSR1);
+                if (handled != 0) Say("handled during the hold\n");
+            }
+            for (int later = 0; later < 3; ++later) const SignalHold hold;
+            const std::string said = "handled " + std::to_string(handled) + " time(s)\n";
+            Say(said.c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^handled 1 time\\(s\\)\n$");
 }
 
 // An ignored signal stays ignored while the hold lasts, and is not raised

@@ -24,6 +24,10 @@ struct JournalEntry {
 // Which call fails; calls of each kind are counted from 1, 0 is none.
 struct Faults {
     int failRead = 0;  // fails with EIO before moving anything
+    // From this read on, the file ends at `endsAt`, as once another program
+    // cut it there (which Windows, holding the file unshared, would refuse).
+    int cutFromRead = 0;
+    std::int64_t endsAt = 0;
     int cutWrite = 0;  // stops with ENOSPC after `cutAfter` bytes
     std::size_t cutAfter = 0;
     int failWritesFrom = 0;  // this write and every later one fail with EIO
@@ -57,6 +61,9 @@ public:
         ++reads_;
         if (faults_.beforeRead) faults_.beforeRead(reads_);
         if (reads_ == faults_.failRead) return {0, Eio()};
+        if (faults_.cutFromRead && reads_ >= faults_.cutFromRead)
+            buffer = buffer.first(static_cast<std::size_t>(
+                std::clamp<std::int64_t>(faults_.endsAt - offset, 0, static_cast<std::int64_t>(buffer.size()))));
         return IndexFile::ReadAt(offset, buffer);
     }
     Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer) override {

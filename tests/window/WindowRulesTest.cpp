@@ -24,8 +24,17 @@ TEST(WindowRulesTest, TitleFromTheProgramPath) {
 TEST(WindowRulesTest, TitleLeavesTheFirstCharacterWholeAndLowersTheRestWithTheGivenMap) {
     // A map that marks what it was given shows exactly what is lowered.
     const CaseMap marking = [](std::string_view text) { return "<" + std::string(text) + ">"; };
-    EXPECT_EQ(ApplicationTitle("C:\\x\\ÉDIT.exe", marking), "É<DIT>");  // É is two bytes
-    EXPECT_EQ(ApplicationTitle("/bin/A", marking), "A<>");
+    // A first character of each UTF-8 length.
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"/bin/A", "A<>"},
+        {"C:\\x\\\u00C9DIT.exe", "\u00C9<DIT>"},
+        {"/bin/\u20ACURO.exe", "\u20AC<URO>"},
+        {"/bin/\U0001F600XYZ", "\U0001F600<XYZ>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.path, marking), c.title);
     EXPECT_EQ(AsciiLower("ÉTAT-Z"), "État-z");
 }
 

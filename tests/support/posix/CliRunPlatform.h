@@ -81,4 +81,20 @@ inline Result RunCli(const TempDir& dir, std::vector<std::string> args, const St
     return result;
 }
 
+// The animidx-cli that `strace` started, once it runs; strace starts
+// short-lived children of its own first, to learn what the system allows.
+inline pid_t TracedCli(pid_t tracer) {
+    const std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::ifstream list(children);
+        for (pid_t child = 0; list >> child;) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string name;
+            if (comm >> name && name == "animidx-cli") return child;
+        }
+        ::usleep(10000);
+    }
+    return 0;
+}
+
 }  // namespace animidx::testing
