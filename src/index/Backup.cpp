@@ -15,9 +15,6 @@ namespace animidx {
 namespace {
 
 constexpr std::string_view kDefaultSuffix = "~";
-// How often a numbered backup is tried again when another program takes its
-// number between the look at the folder and the file's creation.
-constexpr int kAttempts = 8;
 
 std::string Utf8(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -121,18 +118,15 @@ std::optional<BackupName> BackupNameFor(const std::string& path, const BackupReq
 
 KeptBackup KeepBackup(const std::string& path, IndexFile& file, const BackupRequest& request) {
     try {
-        for (int attempt = 1;; ++attempt) {
-            const std::optional<BackupName> name = BackupNameFor(path, request);
-            if (!name) return {};
-            // Through a link, or a name the system reads as the file's own.
-            if (file.NamedBy(name->path)) return {name->path, FileError::SameFile};
-            BackupFile backup(name->path, name->numbered, file);
-            std::error_code failure = backup.Failure();
-            if (!failure) failure = file.CopyTo(backup);
-            if (!failure) failure = backup.Keep();
-            if (failure == std::errc::file_exists && attempt < kAttempts) continue;
-            return {name->path, failure};
-        }
+        const std::optional<BackupName> name = BackupNameFor(path, request);
+        if (!name) return {};
+        // Through a link, or a name the system reads as the file's own.
+        if (file.NamedBy(name->path)) return {name->path, FileError::SameFile};
+        BackupFile backup(name->path, name->numbered, file);
+        std::error_code failure = backup.Failure();
+        if (!failure) failure = file.CopyTo(backup);
+        if (!failure) failure = backup.Keep();
+        return {name->path, failure};
     } catch (const std::bad_alloc&) {
         return {{}, std::make_error_code(std::errc::not_enough_memory)};
     }

@@ -30,9 +30,8 @@ public:
     std::error_code Append(std::span<const std::byte> bytes);
 
     // Flushes what was copied in, gives the file its name (a simple backup
-    // replaces the last, a numbered one takes a name nothing has: otherwise
-    // std::errc::file_exists), and flushes the name too. Kept once it
-    // returns nothing.
+    // replaces the last, a numbered one takes only a name nothing has), and
+    // flushes the name too. Kept once it returns nothing.
     std::error_code Keep();
 
     // The system's descriptor or handle, for IndexFile::CopyTo.

@@ -16,13 +16,7 @@
 namespace animidx {
 namespace {
 
-std::error_code LastError() {
-    const DWORD error = ::GetLastError();
-    // Told apart by the backup: another program took a numbered name first.
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-        return std::make_error_code(std::errc::file_exists);
-    return {static_cast<int>(error), std::system_category()};
-}
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
 HANDLE HandleOf(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
