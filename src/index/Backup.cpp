@@ -66,9 +66,13 @@ std::optional<std::string> HighestVersion(const std::filesystem::path& file) {
     std::error_code failed;
     for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
          entry.increment(failed)) {
-        const std::string name = Utf8(entry->path().filename());
-        const std::optional<std::string_view> version = VersionOf(name, base);
-        if (version && (!highest || Below(*highest, *version))) highest = std::string(*version);
+        try {
+            const std::string name = Utf8(entry->path().filename());
+            const std::optional<std::string_view> version = VersionOf(name, base);
+            if (version && (!highest || Below(*highest, *version))) highest = std::string(*version);
+        } catch (const std::system_error&) {
+            // A name that is not text (Windows allows lone surrogates) is no backup's.
+        }
     }
     return highest;
 }
@@ -76,7 +80,8 @@ std::optional<std::string> HighestVersion(const std::filesystem::path& file) {
 }  // namespace
 
 std::error_code CopyByReading(IndexFile& file, BackupFile& backup, std::int64_t from) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    // Small, since a dry run, which makes no backup, cannot count it.
+    constexpr std::size_t kChunk = std::size_t{64} << 10;
     const std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[kChunk]);
     if (!buffer) return std::make_error_code(std::errc::not_enough_memory);
     for (;;) {
