@@ -103,8 +103,10 @@ TEST(BackupTest, TakesTheFilesPermissionBits) {
 // in the kernel are refused as a file system without them refuses them.
 TEST(BackupTest, CopiesByReadingWhereTheSystemHasNoCopyOfItsOwn) {
     if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    // LeakSanitizer cannot run under a tracer; the sanitizer's other checks do.
     const std::string run =
-        "strace -f -o /dev/null -e trace=ioctl,copy_file_range -e inject=ioctl:error=EOPNOTSUPP "
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=ioctl,copy_file_range -e "
+        "inject=ioctl:error=EOPNOTSUPP "
         "-e inject=copy_file_range:error=EXDEV /proc/" +
         std::to_string(::getpid()) +
         "/exe --gtest_filter='BackupTest.IsTheFile*:BackupTest.IsComplete*' >/dev/null 2>&1";
