@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace animidx {
+
+class IndexFile;
 
 // How the backup is named: not at all, FILE.~N~, numbered where numbered
 // backups already exist and simple otherwise, or FILE plus the suffix.
@@ -21,5 +24,29 @@ struct BackupRequest {
 // existing or nil, simple or never, or a unique beginning of one of them.
 // Nothing for any other word.
 std::optional<BackupControl> BackupControlNamed(std::string_view word);
+
+// The path a backup of the file at `path` takes, as given plus its ending.
+struct BackupName {
+    std::string path;
+    bool numbered = false;  // FILE.~N~, made new; else FILE plus the suffix, replaced
+};
+
+// The name the request gives a backup of `path`, from the numbered backups in
+// its folder now; nothing when it asks for none. A suffix that is empty, or
+// would lead out of the folder or end the name early, is "~", as in cp.
+std::optional<BackupName> BackupNameFor(const std::string& path, const BackupRequest& request);
+
+// What became of a backup: where it was kept, or why it could not be.
+struct KeptBackup {
+    std::string path;  // empty when none was asked for
+    std::error_code failure;
+};
+
+// Copies `file`, opened from `path` and held, whole to the name the request
+// gives it, data and name flushed to the disk, before anything else touches
+// the file. A numbered backup is always a new file; a simple one replaces
+// the last in one step. A backup that fails leaves no file of its own
+// behind, and one never takes the name of the file itself.
+KeptBackup KeepBackup(const std::string& path, IndexFile& file, const BackupRequest& request);
 
 }  // namespace animidx

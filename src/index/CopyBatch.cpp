@@ -74,6 +74,41 @@ std::variant<std::unique_ptr<IndexFile>, Outcome> OpenFile(const std::string& pa
     }
 }
 
+// A log whose first line, once led with, stays through every clear: the
+// backup's, made before the writes whatever the batch then tells of them.
+class LedLog : public Log {
+public:
+    explicit LedLog(Log& log) : log_(log) {}
+    void Lead(std::string line) {
+        lead_ = std::move(line);
+        log_.Append(lead_);
+    }
+    void Clear() override {
+        log_.Clear();
+        if (!lead_.empty()) log_.Append(lead_);
+    }
+    void Append(const std::string& line) override { log_.Append(line); }
+
+private:
+    Log& log_;
+    std::string lead_;
+};
+
+// Keeps the backup asked for, and tells where; a backup that fails refuses
+// the batch. Memory that runs out for the line only cuts the log.
+std::optional<Outcome> BackUp(const std::string& path, IndexFile& file, const BackupRequest& request, LedLog& log,
+                              bool& logCut) {
+    const KeptBackup kept = KeepBackup(path, file, request);
+    if (kept.failure)
+        return Refusal(Reason::Refused, text::CannotBackUp(kept.failure), kError, std::nullopt, kept.failure);
+    try {
+        if (!kept.path.empty()) log.Lead(text::KeptBackupLine(kept.path));
+    } catch (const std::bad_alloc&) {
+        logCut = true;
+    }
+    return std::nullopt;
+}
+
 // Plans a batch by calling `planItem` for each item in turn, which returns a
 // refusal or nothing. A file that cannot be read, or memory that runs out,
 // refuses the batch; `at` tells which item was being planned.
@@ -111,15 +146,20 @@ void TellFailure(Outcome& outcome) {
 }
 
 // Writes the plan, unless this is a dry run, and lets `tell` log what became
-// of each item. Signals wait from the first write until the file is settled
-// and the log has every line, but not for a box, which waits for the user.
+// of each item. Signals wait from the backup, or the first write, until the
+// file is settled and the log has every line, but not for a box, which waits
+// for the user.
 template <typename Tell>
-Outcome Settle(IndexFile& file, Plan& plan, CopyMode mode, Log& log, Tell tell) {
+Outcome Settle(IndexFile& file, Plan& plan, CopyMode mode, LedLog& log, Tell tell, const std::string& path,
+               const BackupRequest& backup) {
     Outcome outcome;
     {
         std::optional<SignalHold> hold;
         if (mode == CopyMode::Write && !plan.Changes().empty()) {
             hold.emplace();
+            // Inside the hold, so that a signal never leaves half a backup.
+            if (std::optional<Outcome> refused = BackUp(path, file, backup, log, outcome.logCut))
+                return std::move(*refused);
             const CommitResult committed = Commit(file, plan);
             constexpr Outcome::State kStates[] = {Outcome::State::Done, Outcome::State::Unchanged,
                                                   Outcome::State::Unknown};
@@ -213,7 +253,9 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
 // the plan is written and the log tells what became of each item. `Kind`
 // says what makes the batch a copy or a clear.
 template <typename Kind>
-Outcome RunBatch(const std::string& path, Kind& kind, Log& log, CopyMode mode, const IndexFileOpener& open) {
+Outcome RunBatch(const std::string& path, Kind& kind, Log& shown, CopyMode mode, const IndexFileOpener& open,
+                 const BackupRequest& backup) {
+    LedLog log(shown);
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
     if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
     log.Clear();
@@ -228,7 +270,8 @@ Outcome RunBatch(const std::string& path, Kind& kind, Log& log, CopyMode mode, c
         kind.ShowRefused(log);
         return *refused;
     }
-    return Settle(*file, plan, mode, log, [&](const Outcome& outcome) { kind.Tell(outcome, plan, mode, log); });
+    return Settle(
+        *file, plan, mode, log, [&](const Outcome& outcome) { kind.Tell(outcome, plan, mode, log); }, path, backup);
 }
 
 // Copies of blocks, pair by pair.
@@ -340,15 +383,15 @@ private:
 }  // namespace
 
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, CopyMode mode,
-                            const IndexFileOpener& open, const BackupRequest& /*backup*/) {
+                            const IndexFileOpener& open, const BackupRequest& backup) {
     Copies copies(pairs);
-    return RunBatch(path, copies, log, mode, open);
+    return RunBatch(path, copies, log, mode, open, backup);
 }
 
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, CopyMode mode,
-                          const IndexFileOpener& open, const BackupRequest& /*backup*/) {
+                          const IndexFileOpener& open, const BackupRequest& backup) {
     Clears clears(ids);
-    return RunBatch(path, clears, log, mode, open);
+    return RunBatch(path, clears, log, mode, open, backup);
 }
 
 void ShowBox(const Outcome& outcome, MessageSink& sink) {

@@ -13,6 +13,7 @@ public:
             case FileError::NotRegular: return "not a regular file";
             case FileError::Replaced: return "the file was replaced or removed while it was being written";
             case FileError::Shortened: return "the file changed while it was read: it ended before the size it had at the open";
+            case FileError::SameFile: return "its name names the file itself";
         }
         return "unknown error";
     }
@@ -36,6 +37,11 @@ Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buff
     if (transfer.count < buffer.size() && !transfer.Failed())
         transfer.error = std::make_error_code(std::errc::io_error);
     return transfer;
+}
+
+std::error_code IndexFile::CheckStillAtPath() {
+    if (NamedBy(path_)) return {};
+    return FileError::Replaced;
 }
 
 std::unique_ptr<IndexFile> OpenForWriting(const std::string& path) { return std::make_unique<IndexFile>(path); }

@@ -23,6 +23,7 @@ enum class FileError {
     NotRegular,  // a folder, a pipe, a socket or a device
     Replaced,    // the path no longer names the file that was opened
     Shortened,   // a read ended before the size the file had when it was opened
+    SameFile,    // a backup's name that names the file it backs up
 };
 const std::error_category& FileErrorCategory();
 std::error_code make_error_code(FileError error);
@@ -33,6 +34,8 @@ template <>
 struct std::is_error_code_enum<animidx::FileError> : std::true_type {};
 
 namespace animidx {
+
+class BackupFile;
 
 // Its text is what the user reads: "Cannot open file " and the path. The
 // cause is kept beside it for those who can show more.
@@ -108,7 +111,17 @@ public:
     virtual std::error_code CheckStillAtPath();
     virtual std::error_code Close();
 
+    // Whether `path` names this file now, through any link.
+    bool NamedBy(const std::string& path) const;
+    // Copies the whole file as it is now into `backup` (Backup*.cpp), from
+    // this open: on Windows no other can reach the file while it is held.
+    virtual std::error_code CopyTo(BackupFile& backup);
+
 private:
+    friend class BackupFile;  // takes the file's permission bits
+    // The system's descriptor or handle, for the backup alone.
+    std::intptr_t Native() const;
+
     Transfer WriteSome(std::int64_t offset, std::span<const std::byte> buffer);
 
     // The system's open file, and what the system needs to know of it: each

@@ -153,11 +153,13 @@ std::error_code IndexFile::Truncate(std::int64_t size) {
     return {};
 }
 
-std::error_code IndexFile::CheckStillAtPath() {
-    const std::optional<Identity> now = IdentityOf(AT_FDCWD, path_.c_str(), 0);
-    if (now && now->device == system_->device && now->inode == system_->inode) return {};
-    return FileError::Replaced;
+bool IndexFile::NamedBy(const std::string& path) const {
+    if (HoldsNul(path)) return false;
+    const std::optional<Identity> now = IdentityOf(AT_FDCWD, path.c_str(), 0);
+    return now && now->device == system_->device && now->inode == system_->inode;
 }
+
+std::intptr_t IndexFile::Native() const { return system_->fd; }
 
 std::error_code IndexFile::Close() {
     if (system_->fd < 0) return {};

@@ -174,14 +174,16 @@ std::error_code IndexFile::Truncate(std::int64_t size) {
 // but not every program reaches the file through Windows: a Unix program
 // under Wine, or a network share's server, can still save over it. The
 // handle's identity is read now, as that is the file the writes went to.
-std::error_code IndexFile::CheckStillAtPath() {
-    const std::optional<std::wstring> name = Widen(path_);
+bool IndexFile::NamedBy(const std::string& path) const {
+    if (path.find('\0') != std::string::npos) return false;
+    const std::optional<std::wstring> name = Widen(path);
     const UniqueHandle now = name ? OpenToLookAt(*name) : nullptr;
-    if (!now) return FileError::Replaced;
-    const std::optional<Identity> written = IdentityOf(system_->handle), named = IdentityOf(now.get());
-    if (written && named && *written == *named) return {};
-    return FileError::Replaced;
+    if (!now) return false;
+    const std::optional<Identity> held = IdentityOf(system_->handle), named = IdentityOf(now.get());
+    return held && named && *held == *named;
 }
+
+std::intptr_t IndexFile::Native() const { return reinterpret_cast<std::intptr_t>(system_->handle); }
 
 std::error_code IndexFile::Close() {
     if (system_->handle == INVALID_HANDLE_VALUE) return {};

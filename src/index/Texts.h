@@ -42,6 +42,12 @@ inline std::string StateUnknown(std::error_code cause) {
     return WithCause("Could not write to anim.idx", cause) + ", nor put back what was there: its state is unknown.";
 }
 
+inline std::string CannotBackUp(std::error_code cause) {
+    return WithCause("Could not make a backup of anim.idx!", cause);
+}
+// Where the backup is, by its path as the user gave the file's.
+inline std::string KeptBackupLine(const std::string& where) { return "Kept a backup of anim.idx in " + where; }
+
 inline std::string Cid(AnimationId id) { return "cID " + std::to_string(id); }
 
 inline std::string ReadLine(std::size_t length, AnimationId oldId) {

@@ -36,6 +36,8 @@ struct Faults {
     int failSyncsFrom = 0;   // this flush and every later one fail
     bool failTruncate = false;
     bool failClose = false;  // closes, then reports EIO
+    // The copy into a backup lands whole, then reports EIO.
+    bool failBackupCopy = false;
     // Runs just before the file checks that its path still names it, as
     // another program that replaces or removes the file would.
     std::function<void()> beforePathCheck = {};
@@ -93,6 +95,10 @@ public:
     std::error_code CheckStillAtPath() override {
         if (faults_.beforePathCheck) faults_.beforePathCheck();
         return IndexFile::CheckStillAtPath();
+    }
+    std::error_code CopyTo(BackupFile& backup) override {
+        const std::error_code copied = IndexFile::CopyTo(backup);
+        return faults_.failBackupCopy && !copied ? Eio() : copied;
     }
     std::error_code Close() override {
         const std::error_code closed = IndexFile::Close();
