@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "Commands.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 
 namespace animidx::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "IndexFile.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 
 namespace animidx {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ProgramResources.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 
 namespace {
 
