@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "IndexFile.h"
+#include "SystemPathWin32.h"
 #include "WideTextWin32.h"
 
 namespace animidx {
@@ -96,8 +97,9 @@ Transfer TransferAll(std::size_t size, Step step) {
 // No access asked for: this follows links, and finds a file that another
 // program holds, this program included, which a real open would refuse.
 UniqueHandle OpenToLookAt(const std::wstring& name) {
-    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(SystemPath(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
@@ -125,7 +127,7 @@ IndexFile::IndexFile(const std::string& path, Access access) : path_(path), syst
     if (!name || name->empty()) throw FileOpenError(path, invalid);
     const bool writing = access == Access::ReadWrite;
     const HANDLE handle =
-        ::CreateFileW(name->c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+        ::CreateFileW(SystemPath(*name).c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                       writing ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileOpenError(path, OpenRefusal());
     system_->handle = handle;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "IndexFile.h"
 #include "OpenError.h"
+#include "ProcessWin32.h"
+#include "SystemPathWin32.h"
 #include "PathChanges.h"
 #include "TempIndex.h"
 #include "UnixShell.h"
@@ -165,6 +168,52 @@ TEST(IndexFileWin32Test, PathsWithForwardSlashes) {
         EXPECT_EQ(file.Size(), 24);
         EXPECT_TRUE(IsExistingFile(PathFromUtf8(path)));
     }
+}
+
+// Windows takes a path of MAX_PATH characters or more only in its \\?\ form,
+// unless long paths are enabled for the whole system, which by default they
+// are not. Wine takes any, so what is tested is the form the system is given.
+TEST(IndexFileWin32Test, APathTooLongForMaxPathTakesItsLongForm) {
+    const std::wstring fits = L"C:\\" + std::wstring(MAX_PATH - 4, L'a');  // MAX_PATH - 1 characters
+    const std::wstring longer = fits + L"a";
+    const std::wstring share = L"\\\\server\\share\\" + std::wstring(MAX_PATH, L'a');
+    const struct {
+        const char* name;
+        std::wstring full, form;
+    } cases[] = {
+        {"short", L"C:\\Games\\anim.idx", L"C:\\Games\\anim.idx"},
+        {"one character short of MAX_PATH", fits, fits},
+        {"MAX_PATH characters", longer, L"\\\\?\\" + longer},
+        {"a short one on a share", L"\\\\server\\share\\anim.idx", L"\\\\server\\share\\anim.idx"},
+        {"on a share", share, L"\\\\?\\UNC\\" + share.substr(2)},
+        {"already in the long form", L"\\\\?\\" + longer, L"\\\\?\\" + longer},
+        {"a device's", L"\\\\.\\" + longer, L"\\\\.\\" + longer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LongPathForm(c.full), c.form);
+    }
+}
+
+// A relative path and its ".." are resolved before the long form, which
+// resolves neither; the file layer opens, finds and checks such a path.
+TEST(IndexFileWin32Test, ALongRelativePathIsMadeFullFirst) {
+    TempDir dir;
+    const std::wstring folder(100, L'f');
+    const std::filesystem::path deep = dir.path() / folder / folder / folder;
+    ASSERT_TRUE(std::filesystem::create_directories(L"\\\\?\\" + deep.native()));
+    const std::filesystem::path file = deep / L"anim.idx";
+    std::ofstream(std::filesystem::path(L"\\\\?\\" + file.native()), std::ios::binary) << std::string(24, 'x');
+    const InFolder inDir(dir.path());
+    const std::wstring relative =
+        L"other\\..\\" + (std::filesystem::path(folder) / folder / folder / L"anim.idx").native();
+
+    EXPECT_EQ(SystemPath(relative), L"\\\\?\\" + file.native());
+    EXPECT_EQ(SystemPath(L"anim.idx"), (dir.path() / L"anim.idx").native());
+    IndexFile opened(Utf8(relative));
+    EXPECT_EQ(opened.Size(), 24);
+    EXPECT_FALSE(opened.CheckStillAtPath());
+    EXPECT_TRUE(IsExistingFile(relative));
 }
 
 TEST(IndexFileWin32Test, RefusesAReadOnlyFile) {
