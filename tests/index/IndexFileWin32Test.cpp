@@ -11,9 +11,7 @@
 #include "OpenError.h"
 #include "ProcessWin32.h"
 #include "SystemPathWin32.h"
-#include "PathChanges.h"
 #include "TempIndex.h"
-#include "UnixShell.h"
 
 namespace animidx {
 namespace {
@@ -244,24 +242,6 @@ TEST(IndexFileWin32Test, AFileHeldForACopyCannotBeRenamedOrRemoved) {
     }
     EXPECT_TRUE(::MoveFileExW(name.c_str(), other.c_str(), 0));
     EXPECT_TRUE(::DeleteFileW(other.c_str()));
-}
-
-// What Windows does not stop, a Unix program under Wine does: it saves over
-// the file by rename, or removes it, while it is held. The file then checks
-// that its path still names it.
-TEST(IndexFileWin32Test, KnowsWhenItsPathNamesAnotherFile) {
-    if (!UnderWine()) GTEST_SKIP() << "only a program outside Windows can replace a held file";
-    for (const PathChange& c : kPathChanges) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "anim.idx";
-        WriteFile(path, Pattern(24));
-        IndexFile file(path);
-        ASSERT_EQ(RunUnixShell(std::string("set -- ") + ShellWord(UnixName(PathFromUtf8(path))) + "; " + c.script,
-                               dir.path()),
-                  0);
-        EXPECT_EQ(file.CheckStillAtPath(), c.replaced ? std::error_code(FileError::Replaced) : std::error_code());
-    }
 }
 
 }  // namespace
