@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "FileIdentityWin32.h"
 #include "IndexFile.h"
 #include "SystemPathWin32.h"
 #include "WideTextWin32.h"
@@ -33,33 +34,6 @@ bool IsDiskFile(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Which file a handle reaches: its volume and its number on that volume.
-struct Identity {
-    std::uint64_t volume = 0;
-    std::array<unsigned char, 16> index{};
-
-    bool operator==(const Identity&) const = default;
-};
-
-// The 128-bit form where the file system gives it (ReFS needs it), else the
-// 64-bit one. Both handles of a comparison are on the same kind of file
-// system when they reach the same file, so they take the same form.
-std::optional<Identity> IdentityOf(HANDLE handle) {
-    Identity identity;
-    FILE_ID_INFO id{};
-    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
-        identity.volume = id.VolumeSerialNumber;
-        std::memcpy(identity.index.data(), id.FileId.Identifier, sizeof id.FileId.Identifier);
-        return identity;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
-    identity.volume = info.dwVolumeSerialNumber;
-    const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    std::memcpy(identity.index.data(), &index, sizeof index);
-    return identity;
 }
 
 OVERLAPPED At(std::int64_t offset) {
@@ -104,6 +78,27 @@ UniqueHandle OpenToLookAt(const std::wstring& name) {
 }
 
 }  // namespace
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
+
+// The 128-bit form where the file system gives it (ReFS needs it), else the
+// 64-bit one. Both handles of a comparison are on the same kind of file
+// system when they reach the same file, so they take the same form.
+std::optional<FileIdentity> IdentityOf(void* handle) {
+    FileIdentity identity;
+    FILE_ID_INFO id{};
+    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        identity.volume = id.VolumeSerialNumber;
+        std::memcpy(identity.index.data(), id.FileId.Identifier, sizeof id.FileId.Identifier);
+        return identity;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+    identity.volume = info.dwVolumeSerialNumber;
+    const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    std::memcpy(identity.index.data(), &index, sizeof index);
+    return identity;
+}
 
 // The system's handle of the open file.
 struct IndexFile::System {
@@ -180,8 +175,8 @@ std::error_code IndexFile::CheckStillAtPath() {
     const std::optional<std::wstring> name = Widen(path_);
     const UniqueHandle now = name ? OpenToLookAt(*name) : nullptr;
     if (!now) return FileError::Replaced;
-    const std::optional<Identity> written = IdentityOf(system_->handle), named = IdentityOf(now.get());
-    if (written && named && *written == *named) return {};
+    const std::optional<FileIdentity> written = IdentityOf(system_->handle), named = IdentityOf(now.get());
+    if (written && named && SameFile(*written, *named)) return {};
     return FileError::Replaced;
 }
 

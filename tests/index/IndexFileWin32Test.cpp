@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "FileIdentityWin32.h"
 #include "IndexFile.h"
 #include "OpenError.h"
 #include "ProcessWin32.h"
@@ -242,6 +243,43 @@ TEST(IndexFileWin32Test, AFileHeldForACopyCannotBeRenamedOrRemoved) {
     }
     EXPECT_TRUE(::MoveFileExW(name.c_str(), other.c_str(), 0));
     EXPECT_TRUE(::DeleteFileW(other.c_str()));
+}
+
+// The check that the path still names the file compares the volume as well
+// as the number: two volumes number their files alike (two fresh file
+// systems give their first files the same number). Wine gives every file
+// system below one drive that drive's serial, so such a pair cannot be made
+// there; the comparison is tested on its own, the identities on real files.
+TEST(IndexFileWin32Test, AFileIsTheSameOnlyWithTheSameNumberOnTheSameVolume) {
+    const FileIdentity file{.volume = 0x1234ABCD, .index = {7, 0, 0, 0, 0, 0, 0, 1}};
+    FileIdentity otherVolume = file, otherNumber = file, otherHigh = file;
+    otherVolume.volume = 0x5678EF01;
+    otherNumber.index[0] = 8;
+    otherHigh.index[15] = 1;  // differs only in the 128-bit form's upper half
+    const std::pair<const char*, const FileIdentity*> others[] = {
+        {"the same number on another volume", &otherVolume},
+        {"another number on the same volume", &otherNumber},
+        {"another 128-bit number", &otherHigh},
+    };
+    EXPECT_TRUE(SameFile(file, file));
+    for (const auto& [name, other] : others) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(SameFile(file, *other));
+        EXPECT_FALSE(SameFile(*other, file));
+    }
+
+    TempDir dir;
+    for (const char* name : {"anim.idx", "other.idx"}) WriteFile(dir / name, Pattern(24));
+    const auto open = [&](const char* name) {
+        return UniqueHandle(::CreateFileW(PathFromUtf8(dir / name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    const UniqueHandle first = open("anim.idx"), again = open("anim.idx"), other = open("other.idx");
+    const std::optional<FileIdentity> a = IdentityOf(first.get()), b = IdentityOf(again.get()),
+                                      c = IdentityOf(other.get());
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(SameFile(*a, *b));
+    EXPECT_FALSE(SameFile(*a, *c));
 }
 
 }  // namespace
