@@ -30,6 +30,7 @@ enum class Ending {
     CannotOpen,    // the file is there but could not be opened
     LogLost,       // copy or clear did what it was asked, but its log was lost
     StateUnknown,  // a write failed, and putting the file back failed too
+    Interrupted,   // Windows: ended by Ctrl+C, Ctrl+Break or a closed console
 };
 
 struct EndingRow {
@@ -54,6 +55,13 @@ inline constexpr EndingRow kEndings[] = {
     {Ending::CannotOpen, 3, "the file could not be opened: held by another program, or not permitted"},
     {Ending::LogLost, 4, "copy or clear did what it was asked, but its log could not be written"},
     {Ending::StateUnknown, 5, "a write failed and so did putting the file back: its state is unknown (info shows it)"},
+#ifdef _WIN32
+    // STATUS_CONTROL_C_EXIT as cmd and PowerShell show it: last, as the
+    // unsigned status Windows keeps.
+    {Ending::Interrupted, -1073741510,
+     "ended by Ctrl+C, Ctrl+Break or a closed console (0xC000013A): before the first write, or once the change "
+     "was finished or undone (info shows which)"},
+#endif
 };
 
 constexpr int StatusOf(Ending ending) {

@@ -8,9 +8,13 @@
 #include <string_view>
 
 #include "Commands.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 
 namespace animidx::cli {
+
+// The status table states the one the signal hold ends the program with.
+static_assert(StatusOf(Ending::Interrupted) == static_cast<int>(STATUS_CONTROL_C_EXIT));
+
 namespace {
 
 // Whether the stream writes to a console; asked once for each standard

@@ -11,7 +11,8 @@
 
 #include "BackupFile.h"
 #include "IndexFile.h"
-#include "WideText.h"
+#include "SystemPathWin32.h"
+#include "WideTextWin32.h"
 
 namespace animidx {
 namespace {
@@ -39,7 +40,7 @@ BackupFile::BackupFile(const std::string& name, bool numbered, const IndexFile&)
     // The folder's permissions apply, as to any new file in it: a file
     // marked read-only is never held for writing, so there is no mark to take.
     const HANDLE handle =
-        ::CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(SystemPath(*wide).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         made_.clear();
         failure_ = LastError();
@@ -51,7 +52,7 @@ BackupFile::BackupFile(const std::string& name, bool numbered, const IndexFile&)
 BackupFile::~BackupFile() {
     if (HandleOf(native_) != INVALID_HANDLE_VALUE) ::CloseHandle(HandleOf(native_));
     if (made_.empty()) return;
-    if (const std::optional<std::wstring> wide = Widen(made_)) ::DeleteFileW(wide->c_str());
+    if (const std::optional<std::wstring> wide = Widen(made_)) ::DeleteFileW(SystemPath(*wide).c_str());
 }
 
 std::error_code BackupFile::Append(std::span<const std::byte> bytes) {
@@ -74,7 +75,7 @@ std::error_code BackupFile::Keep() {
     const std::optional<std::wstring> from = Widen(made_), to = Widen(name_);
     if (!from || !to) return Invalid();
     const DWORD how = MOVEFILE_WRITE_THROUGH | (numbered_ ? 0 : MOVEFILE_REPLACE_EXISTING);
-    if (!::MoveFileExW(from->c_str(), to->c_str(), how)) return LastError();
+    if (!::MoveFileExW(SystemPath(*from).c_str(), SystemPath(*to).c_str(), how)) return LastError();
     made_.clear();
     return {};
 }

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <optional>
 
+#include "FileIdentityWin32.h"
 #include "IndexFile.h"
-#include "WideText.h"
+#include "SystemPathWin32.h"
+#include "WideTextWin32.h"
 
 namespace animidx {
 namespace {
@@ -32,33 +34,6 @@ bool IsDiskFile(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Which file a handle reaches: its volume and its number on that volume.
-struct Identity {
-    std::uint64_t volume = 0;
-    std::array<unsigned char, 16> index{};
-
-    bool operator==(const Identity&) const = default;
-};
-
-// The 128-bit form where the file system gives it (ReFS needs it), else the
-// 64-bit one. Both handles of a comparison are on the same kind of file
-// system when they reach the same file, so they take the same form.
-std::optional<Identity> IdentityOf(HANDLE handle) {
-    Identity identity;
-    FILE_ID_INFO id{};
-    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
-        identity.volume = id.VolumeSerialNumber;
-        std::memcpy(identity.index.data(), id.FileId.Identifier, sizeof id.FileId.Identifier);
-        return identity;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
-    identity.volume = info.dwVolumeSerialNumber;
-    const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    std::memcpy(identity.index.data(), &index, sizeof index);
-    return identity;
 }
 
 OVERLAPPED At(std::int64_t offset) {
@@ -96,12 +71,34 @@ Transfer TransferAll(std::size_t size, Step step) {
 // No access asked for: this follows links, and finds a file that another
 // program holds, this program included, which a real open would refuse.
 UniqueHandle OpenToLookAt(const std::wstring& name) {
-    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(SystemPath(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
 }  // namespace
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
+
+// The 128-bit form where the file system gives it (ReFS needs it), else the
+// 64-bit one. Both handles of a comparison are on the same kind of file
+// system when they reach the same file, so they take the same form.
+std::optional<FileIdentity> IdentityOf(void* handle) {
+    FileIdentity identity;
+    FILE_ID_INFO id{};
+    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        identity.volume = id.VolumeSerialNumber;
+        std::memcpy(identity.index.data(), id.FileId.Identifier, sizeof id.FileId.Identifier);
+        return identity;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+    identity.volume = info.dwVolumeSerialNumber;
+    const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    std::memcpy(identity.index.data(), &index, sizeof index);
+    return identity;
+}
 
 // The system's handle of the open file.
 struct IndexFile::System {
@@ -125,7 +122,7 @@ IndexFile::IndexFile(const std::string& path, Access access) : path_(path), syst
     if (!name || name->empty()) throw FileOpenError(path, invalid);
     const bool writing = access == Access::ReadWrite;
     const HANDLE handle =
-        ::CreateFileW(name->c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+        ::CreateFileW(SystemPath(*name).c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                       writing ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileOpenError(path, OpenRefusal());
     system_->handle = handle;
@@ -179,8 +176,8 @@ bool IndexFile::NamedBy(const std::string& path) const {
     const std::optional<std::wstring> name = Widen(path);
     const UniqueHandle now = name ? OpenToLookAt(*name) : nullptr;
     if (!now) return false;
-    const std::optional<Identity> held = IdentityOf(system_->handle), named = IdentityOf(now.get());
-    return held && named && *held == *named;
+    const std::optional<FileIdentity> held = IdentityOf(system_->handle), named = IdentityOf(now.get());
+    return held && named && SameFile(*held, *named);
 }
 
 std::intptr_t IndexFile::Native() const { return reinterpret_cast<std::intptr_t>(system_->handle); }

@@ -1,4 +1,4 @@
-#include "WideText.h"
+#include "WideTextWin32.h"
 
 #include <windows.h>
 

@@ -32,9 +32,11 @@ class WindowMessageSink : public animidx::MessageSink {
 public:
     explicit WindowMessageSink(QWidget& window) : window_(window) {}
 
+    // Owned by the window, so it stays above it, and in the middle of the
+    // screen, as the system's message boxes are on Windows.
     void ErrorBox(const std::string& text, const std::string& caption) override {
-        QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text),
-                        QMessageBox::Ok, &window_);
+        ScreenCentredBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text),
+                             QMessageBox::Ok, &window_);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

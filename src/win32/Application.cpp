@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ProgramResources.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 #include "WindowRules.h"
 
 Application* application = nullptr;

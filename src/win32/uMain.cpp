@@ -13,7 +13,7 @@
 #include "Application.h"
 #include "CopyAnimationBlock.h"
 #include "FormLayout.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 #include "WindowRules.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ProcessWin32.h"
 #include "TempIndex.h"
 #include "Utf8Path.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 
 namespace animidx {
 namespace {

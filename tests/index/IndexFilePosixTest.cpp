@@ -17,7 +17,6 @@
 
 #include "IndexFile.h"
 #include "OpenError.h"
-#include "PathChanges.h"
 #include "SmallFileSystem.h"
 #include "TempIndex.h"
 
@@ -208,21 +207,6 @@ TEST(IndexFileTest, AnotherProgramOpeningTheFileDuringTheLeaseTestDoesNoHarm) {
         ::testing::ExitedWithCode(0), "^opened\n$");
     ::kill(reader, SIGKILL);
     ::waitpid(reader, nullptr, 0);
-}
-
-// After the writes, the file checks that its path still names it: another
-// program may have saved over it by rename, or removed it.
-TEST(IndexFileTest, KnowsWhenItsPathNamesAnotherFile) {
-    for (const PathChange& c : kPathChanges) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "anim.idx";
-        WriteFile(path, Pattern(24));
-        IndexFile file(path);
-        const std::string script = "set -- " + ShellWord(path) + "; " + c.script;
-        ASSERT_EQ(std::system(("sh -c " + ShellWord(script)).c_str()), 0);
-        EXPECT_EQ(file.CheckStillAtPath(), c.replaced ? std::error_code(FileError::Replaced) : std::error_code());
-    }
 }
 
 // Two fresh file systems number their first files alike: a path that comes

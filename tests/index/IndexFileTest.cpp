@@ -5,7 +5,10 @@
 #include <string>
 
 #include "OpenError.h"
+#include "PathChanges.h"
 #include "TempIndex.h"
+#include "UnixShell.h"
+#include "Utf8Path.h"
 
 namespace animidx {
 namespace {
@@ -59,6 +62,24 @@ TEST(IndexFileTest, TransfersReportWhatMoved) {
     ASSERT_EQ(after.size(), 220u);
     EXPECT_EQ(Bytes(after.begin() + 100, after.begin() + 120), Bytes(20));
     EXPECT_EQ(Bytes(after.begin() + 120, after.end()), content);
+}
+
+// After the writes, the file checks that its path still names it: another
+// program may have saved over it by rename, or removed it. Windows keeps its
+// own programs from that while the file is held, so there the program is a
+// Unix one under Wine, as a network share's server would be.
+TEST(IndexFileTest, KnowsWhenItsPathNamesAnotherFile) {
+    for (const PathChange& c : kPathChanges) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        WriteFile(path, Pattern(24));
+        IndexFile file(path);
+        const std::string shellPath = UnixName(PathFromUtf8(path));
+        if (shellPath.empty()) GTEST_SKIP() << "only a program outside Windows can replace a held file";
+        ASSERT_EQ(RunUnixShell("set -- " + ShellWord(shellPath) + "; " + c.script, dir.path()), 0);
+        EXPECT_EQ(file.CheckStillAtPath(), c.replaced ? std::error_code(FileError::Replaced) : std::error_code());
+    }
 }
 
 }  // namespace

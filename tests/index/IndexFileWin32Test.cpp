@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "FileIdentityWin32.h"
 #include "IndexFile.h"
 #include "OpenError.h"
-#include "PathChanges.h"
+#include "ProcessWin32.h"
+#include "SystemPathWin32.h"
 #include "TempIndex.h"
-#include "UnixShell.h"
 
 namespace animidx {
 namespace {
@@ -167,6 +169,52 @@ TEST(IndexFileWin32Test, PathsWithForwardSlashes) {
     }
 }
 
+// Windows takes a path of MAX_PATH characters or more only in its \\?\ form,
+// unless long paths are enabled for the whole system, which by default they
+// are not. Wine takes any, so what is tested is the form the system is given.
+TEST(IndexFileWin32Test, APathTooLongForMaxPathTakesItsLongForm) {
+    const std::wstring fits = L"C:\\" + std::wstring(MAX_PATH - 4, L'a');  // MAX_PATH - 1 characters
+    const std::wstring longer = fits + L"a";
+    const std::wstring share = L"\\\\server\\share\\" + std::wstring(MAX_PATH, L'a');
+    const struct {
+        const char* name;
+        std::wstring full, form;
+    } cases[] = {
+        {"short", L"C:\\Games\\anim.idx", L"C:\\Games\\anim.idx"},
+        {"one character short of MAX_PATH", fits, fits},
+        {"MAX_PATH characters", longer, L"\\\\?\\" + longer},
+        {"a short one on a share", L"\\\\server\\share\\anim.idx", L"\\\\server\\share\\anim.idx"},
+        {"on a share", share, L"\\\\?\\UNC\\" + share.substr(2)},
+        {"already in the long form", L"\\\\?\\" + longer, L"\\\\?\\" + longer},
+        {"a device's", L"\\\\.\\" + longer, L"\\\\.\\" + longer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LongPathForm(c.full), c.form);
+    }
+}
+
+// A relative path and its ".." are resolved before the long form, which
+// resolves neither; the file layer opens, finds and checks such a path.
+TEST(IndexFileWin32Test, ALongRelativePathIsMadeFullFirst) {
+    TempDir dir;
+    const std::wstring folder(100, L'f');
+    const std::filesystem::path deep = dir.path() / folder / folder / folder;
+    ASSERT_TRUE(std::filesystem::create_directories(L"\\\\?\\" + deep.native()));
+    const std::filesystem::path file = deep / L"anim.idx";
+    std::ofstream(std::filesystem::path(L"\\\\?\\" + file.native()), std::ios::binary) << std::string(24, 'x');
+    const InFolder inDir(dir.path());
+    const std::wstring relative =
+        L"other\\..\\" + (std::filesystem::path(folder) / folder / folder / L"anim.idx").native();
+
+    EXPECT_EQ(SystemPath(relative), L"\\\\?\\" + file.native());
+    EXPECT_EQ(SystemPath(L"anim.idx"), (dir.path() / L"anim.idx").native());
+    IndexFile opened(Utf8(relative));
+    EXPECT_EQ(opened.Size(), 24);
+    EXPECT_FALSE(opened.CheckStillAtPath());
+    EXPECT_TRUE(IsExistingFile(relative));
+}
+
 TEST(IndexFileWin32Test, RefusesAReadOnlyFile) {
     // Wine maps the attribute to the file's mode, which root may ignore.
     if (UnderWine()) GTEST_SKIP() << "Wine lets root write a read-only file";
@@ -197,22 +245,41 @@ TEST(IndexFileWin32Test, AFileHeldForACopyCannotBeRenamedOrRemoved) {
     EXPECT_TRUE(::DeleteFileW(other.c_str()));
 }
 
-// What Windows does not stop, a Unix program under Wine does: it saves over
-// the file by rename, or removes it, while it is held. The file then checks
-// that its path still names it.
-TEST(IndexFileWin32Test, KnowsWhenItsPathNamesAnotherFile) {
-    if (!UnderWine()) GTEST_SKIP() << "only a program outside Windows can replace a held file";
-    for (const PathChange& c : kPathChanges) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "anim.idx";
-        WriteFile(path, Pattern(24));
-        IndexFile file(path);
-        ASSERT_EQ(RunUnixShell(std::string("set -- ") + ShellWord(UnixName(PathFromUtf8(path))) + "; " + c.script,
-                               dir.path()),
-                  0);
-        EXPECT_EQ(file.CheckStillAtPath(), c.replaced ? std::error_code(FileError::Replaced) : std::error_code());
+// The check that the path still names the file compares the volume as well
+// as the number: two volumes number their files alike (two fresh file
+// systems give their first files the same number). Wine gives every file
+// system below one drive that drive's serial, so such a pair cannot be made
+// there; the comparison is tested on its own, the identities on real files.
+TEST(IndexFileWin32Test, AFileIsTheSameOnlyWithTheSameNumberOnTheSameVolume) {
+    const FileIdentity file{.volume = 0x1234ABCD, .index = {7, 0, 0, 0, 0, 0, 0, 1}};
+    FileIdentity otherVolume = file, otherNumber = file, otherHigh = file;
+    otherVolume.volume = 0x5678EF01;
+    otherNumber.index[0] = 8;
+    otherHigh.index[15] = 1;  // differs only in the 128-bit form's upper half
+    const std::pair<const char*, const FileIdentity*> others[] = {
+        {"the same number on another volume", &otherVolume},
+        {"another number on the same volume", &otherNumber},
+        {"another 128-bit number", &otherHigh},
+    };
+    EXPECT_TRUE(SameFile(file, file));
+    for (const auto& [name, other] : others) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(SameFile(file, *other));
+        EXPECT_FALSE(SameFile(*other, file));
     }
+
+    TempDir dir;
+    for (const char* name : {"anim.idx", "other.idx"}) WriteFile(dir / name, Pattern(24));
+    const auto open = [&](const char* name) {
+        return UniqueHandle(::CreateFileW(PathFromUtf8(dir / name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    const UniqueHandle first = open("anim.idx"), again = open("anim.idx"), other = open("other.idx");
+    const std::optional<FileIdentity> a = IdentityOf(first.get()), b = IdentityOf(again.get()),
+                                      c = IdentityOf(other.get());
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(SameFile(*a, *b));
+    EXPECT_FALSE(SameFile(*a, *c));
 }
 
 }  // namespace

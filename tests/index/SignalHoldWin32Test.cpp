@@ -1,10 +1,13 @@
-// The signal hold on Windows: a console event, Ctrl+C here, waits for the
-// end of the hold, then ends the program as it would have.
+// Ctrl+C, Ctrl+Break and a closed console during a copy: before the first write they end the
+// program at once; from the first write on they wait until the file is
+// settled and the log has every line. Either way the program ends as Windows
+// programs that Ctrl+C ends do, with STATUS_CONTROL_C_EXIT.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "ProcessWin32.h"
+#include "StandardIndex.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -12,11 +15,34 @@ namespace {
 
 using namespace animidx::testing;
 
-TEST(SignalHoldWin32Test, AConsoleEventWaitsForTheHoldThenEndsTheProgram) {
-    TempDir dir;
-    const ProgramRun run =
-        RunProgram(ProgramBeside(L"console_event_child.exe"), {}, dir.path(), false, CREATE_NEW_CONSOLE);
-    EXPECT_EQ(UnixLines(run.out), "the hold ends\npassed on after the hold\n");
+std::string Joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(SignalHoldWin32Test, AConsoleEventEndsTheCopyWithTheControlCStatusOnceTheFileIsSettled) {
+    const struct {
+        const char* event;
+        const char* before;
+        bool copied;
+    } cases[] = {
+        {"c", "read", false},     {"c", "write", true},     {"break", "read", false},
+        {"break", "write", true}, {"close", "read", false}, {"close", "write", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + " before the first " + c.before);
+        TempDir dir;
+        const StandardIndex file(dir / "anim.idx");
+        const ProgramRun run = RunProgram(ProgramBeside(L"console_event_child.exe"), {c.event, c.before, file.path},
+                                          dir.path(), false, CREATE_NEW_CONSOLE);
+        EXPECT_EQ(static_cast<DWORD>(run.status), static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << run.out;
+        EXPECT_EQ(ReadFile(file.path), c.copied ? file.CopiedC8ToC9() : file.before);
+        // The log may have begun again; it ends with every line.
+        if (c.copied) {
+            EXPECT_TRUE(UnixLines(run.out).ends_with(Joined(kC8ToC9Lines))) << run.out;
+        }
+    }
 }
 
 }  // namespace

@@ -279,15 +279,14 @@ private slots:
         QTest::addColumn<QString>("text");  // %1: the file's path
         QTest::addColumn<QMessageBox::Icon>("icon");
         QTest::addColumn<bool>("hasParent");
-        QTest::addColumn<bool>("centredOnScreen");
         QTest::addColumn<QStringList>("log");
         const QStringList checking{"Checking if new Animation ID is in use"};
         // clang-format off
         const QString afterNul = QChar(0) + QStringLiteral(" (not this one)/other.idx");
-        QTest::newRow("new ID in use") << "C9" << "C8" << "" << false << "New Animation ID is in use!" << "The new Animation ID is already in use!" << QMessageBox::Critical << true << false << checking;
-        QTest::newRow("refused ID") << "0xC8" << "C9" << "" << false << "qt_tests" << "Enter a valid Animation ID" << QMessageBox::NoIcon << false << true << QStringList{"earlier"};
-        QTest::newRow("path cut by a NUL") << "C8" << "C9" << afterNul << false << "Error" << "Could not open anim.idx!" << QMessageBox::Critical << true << false << QStringList{"earlier"};
-        QTest::newRow("held file") << "C8" << "C9" << "" << true << "qt_tests" << "Cannot open file %1." << QMessageBox::Critical << false << true << checking;
+        QTest::newRow("new ID in use") << "C9" << "C8" << "" << false << "New Animation ID is in use!" << "The new Animation ID is already in use!" << QMessageBox::Critical << true << checking;
+        QTest::newRow("refused ID") << "0xC8" << "C9" << "" << false << "qt_tests" << "Enter a valid Animation ID" << QMessageBox::NoIcon << false << QStringList{"earlier"};
+        QTest::newRow("path cut by a NUL") << "C8" << "C9" << afterNul << false << "Error" << "Could not open anim.idx!" << QMessageBox::Critical << true << QStringList{"earlier"};
+        QTest::newRow("held file") << "C8" << "C9" << "" << true << "qt_tests" << "Cannot open file %1." << QMessageBox::Critical << false << checking;
         // clang-format on
     }
     void boxes() {
@@ -299,7 +298,6 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QMessageBox::Icon, icon);
         QFETCH(bool, hasParent);
-        QFETCH(bool, centredOnScreen);
         QFETCH(QStringList, log);
         IndexFixture file;
         window->Output->setPlainText(QStringLiteral("earlier"));
@@ -318,7 +316,7 @@ private slots:
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box.modality, Qt::ApplicationModal);
         QCOMPARE(box.hasParent, hasParent);
-        QCOMPARE(box.centredOnScreen, centredOnScreen);
+        QVERIFY(box.centredOnScreen);  // every box, as on Windows
         QCOMPARE(LogLines(*window), log);
         QCOMPARE(ReadFile(file.path.toStdString()), file.before);
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "WideText.h"
+#include "WideTextWin32.h"
 #include "WindowTexts.h"
 
 namespace {

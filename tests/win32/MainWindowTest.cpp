@@ -19,7 +19,7 @@
 #include "FormLayout.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 #include "uMain.h"
 
 using namespace animidx::testing;

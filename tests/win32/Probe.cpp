@@ -12,7 +12,7 @@
 #include <string>
 
 #include "AccessibleOf.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 
 using animidx::testing::AccessibleNameOf;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ProgramResources.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 
 namespace {
 
@@ -86,10 +86,11 @@ struct Case {
     const char* name;
     const char* description;  // short: Task Manager shows it as the process's name
     const char* identity;     // the manifest's assembly name
+    bool window;              // a window's manifest, not a console program's
 };
 const Case kPrograms[] = {
-    {L"animidx.exe", "animidx.exe", "animidx anim.idx editor", "animidx"},
-    {L"animidx-cli.exe", "animidx-cli.exe", "animidx-cli anim.idx command line", "animidx-cli"},
+    {L"animidx.exe", "animidx.exe", "animidx anim.idx editor", "animidx", true},
+    {L"animidx-cli.exe", "animidx-cli.exe", "animidx-cli anim.idx command line", "animidx-cli", false},
 };
 
 // The DllCharacteristics of a program's PE header.
@@ -105,7 +106,7 @@ WORD DllCharacteristicsOf(const std::wstring& path) {
 }
 
 TEST(ResourcesTest, VersionInformationCarriesTheProjectsVersion) {
-    for (const auto& [file, name, description, identity] : kPrograms) {
+    for (const auto& [file, name, description, identity, window] : kPrograms) {
         SCOPED_TRACE(name);
         const Program program(Beside(file));
         ASSERT_TRUE(program.Loaded());
@@ -115,13 +116,13 @@ TEST(ResourcesTest, VersionInformationCarriesTheProjectsVersion) {
         EXPECT_EQ(program.Version(L"ProductName"), "animidx");
         EXPECT_EQ(program.Version(L"OriginalFilename"), name);
         EXPECT_EQ(program.Version(L"FileDescription"), description);
-        EXPECT_NE(program.Version(L"LegalCopyright").find("animidx"), std::string::npos);
+        EXPECT_EQ(program.Version(L"LegalCopyright"), "Copyright \u00A9 2026 the animidx developers");
     }
 }
 
-// Every size Windows asks for at 100 to 200 % scaling.
-TEST(ResourcesTest, TheIconHasEverySize) {
-    for (const auto& [file, name, description, identity] : kPrograms) {
+// Every size Windows asks for at 100 to 200 % scaling, each in 32 bits.
+TEST(ResourcesTest, TheIconHasEverySizeInThirtyTwoBits) {
+    for (const auto& [file, name, description, identity, window] : kPrograms) {
         SCOPED_TRACE(name);
         const Program program(Beside(file));
         const std::string group = program.Resource(RT_GROUP_ICON, ANIMIDX_ICON);
@@ -133,27 +134,40 @@ TEST(ResourcesTest, TheIconHasEverySize) {
             const auto* entry = reinterpret_cast<const IconEntry*>(group.data() + 6 + i * sizeof(IconEntry));
             sizes.insert(entry->width == 0 ? 256 : entry->width);
             EXPECT_EQ(entry->width, entry->height);
+            EXPECT_EQ(entry->bitCount, 32) << "at " << (entry->width == 0 ? 256 : entry->width) << " pixels";
             EXPECT_FALSE(program.Resource(RT_ICON, entry->id).empty());
         }
         EXPECT_EQ(sizes, (std::set<int>{16, 20, 24, 32, 40, 48, 64, 256}));
     }
 }
 
-TEST(ResourcesTest, TheManifestAsksForDpiAwarenessStylesUtf8LongPathsAndTheInvokersRights) {
-    const char* const settings[] = {
-        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2",
-        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
-        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+// Both programs run with the invoker's rights, take UTF-8 and long paths, and
+// name the systems they know; only the window asks for visual styles and DPI
+// awareness, since a console program has no window of its own.
+TEST(ResourcesTest, TheManifestAsksForWhatEachProgramUses) {
+    const char* const everyProgram[] = {
         ">UTF-8</activeCodePage>",
         ">true</longPathAware>",
         "version=\"" ANIMIDX_VERSION ".0\"",
         "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // Windows 10 and 11
         "<requestedExecutionLevel level=\"asInvoker\"",
     };
-    for (const auto& [file, name, description, identity] : kPrograms) {
+    const char* const windowOnly[] = {
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2",
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+    };
+    for (const auto& [file, name, description, identity, window] : kPrograms) {
         SCOPED_TRACE(name);
         const std::string manifest = Program(Beside(file)).Resource(RT_MANIFEST, 1);
-        for (const char* setting : settings) EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
+        for (const char* setting : everyProgram) EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
+        for (const char* setting : windowOnly) {
+            EXPECT_EQ(manifest.find(setting) != std::string::npos, window) << setting;
+        }
+        EXPECT_EQ(manifest.find('@'), std::string::npos);  // every mark of the template replaced
+        if (!window) {
+            EXPECT_EQ(manifest.find("dpi"), std::string::npos);
+        }
         const std::string own = std::string("<assemblyIdentity type=\"win32\" name=\"") + identity + "\"";
         EXPECT_NE(manifest.find(own), std::string::npos) << own;
     }
@@ -164,7 +178,7 @@ TEST(ResourcesTest, TheManifestAsksForDpiAwarenessStylesUtf8LongPathsAndTheInvok
 TEST(ResourcesTest, TheProgramsAreTerminalServerAware) {
     constexpr WORD expected = IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
                               IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA;
-    for (const auto& [file, name, description, identity] : kPrograms) {
+    for (const auto& [file, name, description, identity, window] : kPrograms) {
         SCOPED_TRACE(name);
         EXPECT_EQ(DllCharacteristicsOf(Beside(file)) & expected, expected);
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "TempIndex.h"
-#include "WideText.h"
+#include "WideTextWin32.h"
 
 namespace animidx::testing {
 

@@ -1,4 +1,4 @@
-// UTF-8 text to and from the UTF-16 the Windows calls take. Windows only.
+// UTF-8 text to and from the UTF-16 the Windows calls take.
 #pragma once
 
 #include <optional>
