@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "Commands.h"
 #include "FileHolder.h"
 #include "IndexFile.h"
 #include "SmallFileSystem.h"
@@ -185,7 +186,7 @@ TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
     const std::string fifo = dir / "fifo";
     ::mkfifo(fifo.c_str(), 0644);
     const std::string notRegular = "animidx-cli: Cannot open file " + fifo + " (not a regular file)\n";
-    const std::string noFile = "animidx-cli: Error: Could not open anim.idx!\n";
+    const std::string noFile = "animidx-cli: Error: Could not open anim.idx! ('" + fifo + "': not a regular file)\n";
     const struct {
         std::vector<std::string> args;
         int status;
@@ -196,6 +197,8 @@ TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
         {{"info", fifo, "C9"}, 3, notRegular},
         {{"free", fifo}, 3, notRegular},
         {{"info", "/dev/zero", "C9"}, 3, "animidx-cli: Cannot open file /dev/zero (not a regular file)\n"},
+        {{"records", fifo, "C9"}, 3, notRegular},
+        {{"copy", ".", "C8", "C9"}, 3, "animidx-cli: Error: Could not open anim.idx! ('.': not a regular file)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args[1]);
@@ -389,6 +392,20 @@ TEST_F(CliTest, ABatchTooLargeForMemoryIsRefusedEveryTime) {
         }
         EXPECT_EQ(ReadFile(many), manyBefore);
     }
+}
+
+// The README states the same table, row for row.
+TEST(CliReadme, StatesTheStatusTable) {
+    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
+    std::string table;
+    for (const cli::EndingRow& row : cli::kEndings) {
+        table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
+    }
+    EXPECT_NE(readme.find("|---|---|\n" + table), std::string::npos) << table;
+    // And the highest ID the core takes, as the window's manual page does.
+    const std::string last = FormatAnimationId(kLastAddressableId);
+    EXPECT_NE(readme.find("from `0` to `" + last + "`"), std::string::npos);
+    EXPECT_NE(ReadText(ANIMIDX_SOURCE_DIR "/data/animidx.1.in").find("from 0 to " + last + ";"), std::string::npos);
 }
 
 }  // namespace

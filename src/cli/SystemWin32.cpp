@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "WideText.h"
 
@@ -44,6 +45,15 @@ void Write(std::FILE* to, std::string_view text) {
     // Where the console takes no characters, the bytes go the ordinary way,
     // and a failure there shows on the stream as any other.
     std::fwrite(text.data(), 1, text.size(), to);
+}
+
+// How Windows programs are asked for help.
+bool AsksForHelp(std::string_view word) { return word == "/?"; }
+
+// The path as characters, so that any name opens, whatever the code page.
+std::FILE* OpenToRead(const std::string& path) {
+    const std::optional<std::wstring> wide = Widen(path);
+    return wide ? ::_wfopen(wide->c_str(), L"rb") : nullptr;
 }
 
 }  // namespace animidx::cli
