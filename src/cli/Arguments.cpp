@@ -342,8 +342,8 @@ constexpr Operand kClearOperands[] = {
 constexpr Operand kIdOperands[] = {kFileOperand, {"ID", "one or more IDs"}};
 constexpr Operand kFreeOperands[] = {kFileOperand};
 
-constexpr std::string_view kInfoOutput = R"(
-Output, one line per ID, fields separated by tabs:
+// What each report prints, after "Output" (or "Output of info").
+constexpr std::string_view kInfoOutput = R"(, one line per ID, fields separated by tabs:
   ID in hex, ID in decimal, band (high, low or human), first record,
   byte offset, block length in bytes, and the status, which says what
   copy takes the ID for:
@@ -358,15 +358,13 @@ Output, one line per ID, fields separated by tabs:
     beyond-end      the first record does not lie inside the file: neither
 )";
 
-constexpr std::string_view kRecordsOutput = R"(
-Output, one line per record of each ID's block that lies inside the file,
+constexpr std::string_view kRecordsOutput = R"(, one line per record of each ID's block that lies inside the file,
 fields separated by tabs:
   ID in hex, the record's number in the block (from 0), its byte offset,
   and its 12 bytes in hex (40 07 04 00 ...).
 )";
 
-constexpr std::string_view kFreeOutput = R"(
-Output, one line per band, fields separated by tabs:
+constexpr std::string_view kFreeOutput = R"(, one line per band, fields separated by tabs:
   band, number of free IDs (those copy takes for NEW), and the free IDs
   as comma-separated hex ranges (C9-CF,D2), or - when there are none.
 With --list, each free ID in hex on a line of its own, band after band.

@@ -28,9 +28,10 @@ constexpr std::string_view kBackupRules =
     "CONTROL names the backup: none or off (none), numbered or t (FILE.~N~), existing or nil (numbered where "
     "numbered backups exist, simple otherwise), simple or never (FILE and the suffix).";
 
-constexpr std::string_view kEnvironment[] = {
-    "VERSION_CONTROL", "the CONTROL of -b and of --backup without one (existing when unset)",
-    "SIMPLE_BACKUP_SUFFIX", "the suffix when -S is not given (~ when unset)"};
+constexpr Operand kEnvironment[] = {
+    {"VERSION_CONTROL", "the CONTROL of -b and of --backup without one (existing when unset)"},
+    {"SIMPLE_BACKUP_SUFFIX", "the suffix when -S is not given (~ when unset)"},
+};
 
 constexpr std::string_view kPromise =
     "A copy or a clear happens completely or leaves the file as it was. Only a power cut may leave part of one "
@@ -129,26 +130,25 @@ void OutNotes(unsigned options, bool manual) {
         animidx::FormatAnimationId(animidx::kLastAddressableId) +
         "; a word\nof - and hexadecimal digits is an ID, not an option.\n");
     if (options & (kPairsFrom | kIdsFrom)) OutParagraph(kListRules);
-    if (options & kBackup) {
-        OutParagraph(kBackupRules);
-        Out("\nEnvironment:\n");
-        for (std::size_t i = 0; i < std::size(kEnvironment); i += 2) OutItem("  " + std::string(kEnvironment[i]), kEnvironment[i + 1]);
-    }
+    if (options & kBackup) OutParagraph(kBackupRules);
     if (options & kDryRun) OutParagraph(kPromise);
     if ((options & kVersion) && !manual) OutParagraph(SignalsParagraph());
 }
 
-void OutStatuses(bool manual) {
+// What the help ends with: the environment the options read, and the
+// statuses.
+void OutEnd(unsigned options, bool manual) {
+    if (options & kBackup) {
+        Out("\nEnvironment:\n");
+        for (const Operand& variable : kEnvironment) OutItem("  " + std::string(variable.name), variable.help);
+    }
     Out(manual ? "\n*Exit status*\n" : "\nExit status:\n");
     for (const EndingRow& row : kEndings) OutItem("  " + std::to_string(row.status), row.says, 5);
 }
 
 int ProgramHelp(bool manual) {
-    const std::string_view* lead = nullptr;
-    static constexpr std::string_view kLeads[] = {"Usage: ", "  or:  "};
     for (const Command& command : kCommands) {
-        lead = lead ? &kLeads[1] : &kLeads[0];
-        OutSynopses(command, *lead);
+        OutSynopses(command, &command == &kCommands.front() ? "Usage: " : "  or:  ");
     }
     Out("  or:  " + std::string(kProgram) + " --help | --version\n");
     Out(std::string(kSummary) + "\n\nCommands:\n");
@@ -162,7 +162,7 @@ int ProgramHelp(bool manual) {
     for (const Command& command : kCommands) {
         if (!command.output.empty()) Out("\nOutput of " + std::string(command.name) + std::string(command.output));
     }
-    OutStatuses(manual);
+    OutEnd(options, manual);
     if (manual) {
         Out("\n*Signals*\n");
         OutItem("", SignalsParagraph(), 0);
@@ -278,7 +278,7 @@ int CommandHelp(const Command& command) {
     OutOptions(command.options, false);
     OutNotes(command.options, false);
     if (!command.output.empty()) Out("\nOutput" + std::string(command.output));
-    OutStatuses(false);
+    OutEnd(command.options, false);
     return Flushed();
 }
 
