@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,39 @@ TEST(CliReadme, StatesTheStatusTable) {
     const std::string last = FormatAnimationId(kLastAddressableId);
     EXPECT_NE(readme.find("from `0` to `" + last + "`"), std::string::npos);
     EXPECT_NE(ReadText(ANIMIDX_SOURCE_DIR "/data/animidx.1.in").find("from 0 to " + last + ";"), std::string::npos);
+}
+
+// The manual page's examples work when pasted in order on a file like the
+// reader's, and a list given on standard input is read as one from a file.
+TEST_F(CliTest, TheManualsExamplesWorkInOrder) {
+    const std::string page = ReadText(ANIMIDX_SOURCE_DIR "/data/animidx-cli.h2m");
+    const std::size_t examples = page.find("[EXAMPLES]\n.nf\n");
+    ASSERT_NE(examples, std::string::npos);
+    std::istringstream lines(page.substr(examples, page.find(".fi\n", examples) - examples));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    int run = 0;
+    while (std::getline(lines, line)) {
+        for (auto at = line.find("\\-"); at != std::string::npos; at = line.find("\\-")) line.erase(at, 1);
+        SCOPED_TRACE(line);
+        std::istringstream words(line);
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) args.push_back(word == "anim.idx" ? file : word);
+        ASSERT_EQ(args.front(), "animidx-cli");
+        args.erase(args.begin());
+        EXPECT_EQ(RunCli(dir, args).status, 0);
+        ++run;
+    }
+    EXPECT_GE(run, 5);
+
+    const std::string list = dir / "pairs.csv";
+    WriteFile(list, {std::byte{'C'}, std::byte{'8'}, std::byte{','}, std::byte{'C'}, std::byte{'9'}});
+    const Result fromInput = RunCli(dir, {"info", file, "--ids-from=-"}, {.input = list});
+    EXPECT_EQ(fromInput.status, 2);
+    EXPECT_EQ(fromInput.err, "animidx-cli: -:1: a line holds one ID, not 'C8,C9'\n");
+    EXPECT_EQ(RunCli(dir, {"copy", file, "--pairs-from", "-"}, {.input = list}).status, 0);
+    EXPECT_EQ(RunCli(dir, {"info", file, "C9"}).out, "C9\t201\tlow\t22065\t264780\t780\tin-use\n");
 }
 
 }  // namespace
