@@ -4,8 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "FreeIds.h"
 #include "IdStatus.h"
