@@ -225,7 +225,7 @@ std::optional<std::string> ListText(const std::string& list, int& status) {
         for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, from)) > 0;) text.append(buffer, got);
         if (!std::ferror(from)) return text;
     }
-    const std::error_code cause(errno, std::generic_category());
+    const std::error_code cause = errno == ENOENT ? NoSuchFile() : std::error_code(errno, std::generic_category());
     Err(std::string(kProgram) + ": " + text::WithCause("cannot read the list " + Quoted(list), cause) + "\n");
     status = StatusOf(Ending::BadList);
     return std::nullopt;

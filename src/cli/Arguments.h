@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "AnimationIndex.h"
@@ -109,5 +110,9 @@ bool AsksForHelp(std::string_view word);
 // Opens a list for reading, by its UTF-8 path; null with errno set when it
 // cannot.
 std::FILE* OpenToRead(const std::string& path);
+
+// The system's own cause for a path where no file is, as its file layer
+// words it.
+std::error_code NoSuchFile();
 
 }  // namespace animidx::cli

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "Arguments.h"
 #include "FreeIds.h"
 #include "IdStatus.h"
 #include "Texts.h"
@@ -114,9 +115,9 @@ Ending EndingOf(const Outcome& outcome, const std::string& path) {
 std::string NoFileDetail(const std::string& path) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), error);
-    const std::string why = error || !std::filesystem::exists(status)
-                                ? (error ? error : std::make_error_code(std::errc::no_such_file_or_directory)).message()
-                                : "not a regular file";
+    // Some systems' libraries call a missing file an error, others a status.
+    const bool missing = error == std::errc::no_such_file_or_directory || (!error && !std::filesystem::exists(status));
+    const std::string why = missing ? NoSuchFile().message() : error ? error.message() : "not a regular file";
     return " (" + Quoted(path) + ": " + why + ")";
 }
 

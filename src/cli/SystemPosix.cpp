@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -14,5 +15,7 @@ void Write(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, t
 bool AsksForHelp(std::string_view) { return false; }
 
 std::FILE* OpenToRead(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+std::error_code NoSuchFile() { return {ENOENT, std::generic_category()}; }
 
 }  // namespace animidx::cli

@@ -56,4 +56,6 @@ std::FILE* OpenToRead(const std::string& path) {
     return wide ? ::_wfopen(wide->c_str(), L"rb") : nullptr;
 }
 
+std::error_code NoSuchFile() { return {ERROR_FILE_NOT_FOUND, std::system_category()}; }
+
 }  // namespace animidx::cli
