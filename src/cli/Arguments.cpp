@@ -13,12 +13,9 @@
 namespace animidx::cli {
 namespace {
 
-void Err(std::string_view text) { Write(stderr, text); }
-
 // A usage error: the message, then where to read more.
 int Wrong(std::string_view message) {
-    Err(std::string(kProgram) + ": " + std::string(message) + "\nTry '" + std::string(kProgram) +
-        " --help' for more information.\n");
+    Complain(stderr, std::string(message) + "\nTry '" + std::string(kProgram) + " --help' for more information.");
     return StatusOf(Ending::Usage);
 }
 
@@ -226,7 +223,7 @@ std::optional<std::string> ListText(const std::string& list, int& status) {
         if (!std::ferror(from)) return text;
     }
     const std::error_code cause = errno == ENOENT ? NoSuchFile() : std::error_code(errno, std::generic_category());
-    Err(std::string(kProgram) + ": " + text::WithCause("cannot read the list " + Quoted(list), cause) + "\n");
+    Complain(stderr, text::WithCause("cannot read the list " + Quoted(list), cause));
     status = StatusOf(Ending::BadList);
     return std::nullopt;
 }
@@ -263,21 +260,21 @@ std::optional<int> ReadList(const std::string& list, std::size_t perLine, std::v
         if (line.ends_with('\r')) line.remove_suffix(1);
         const std::vector<std::string_view> fields = Fields(line);
         if (fields.empty() || fields.front().starts_with('#')) continue;
-        const std::string where = std::string(kProgram) + ": " + list + ":" + std::to_string(number) + ": ";
+        const std::string where = list + ":" + std::to_string(number) + ": ";
         if (fields.size() != perLine) {
-            Err(where + (perLine == 2 ? "a line holds one pair, OLD NEW, not " : "a line holds one ID, not ") +
-                Quoted(line) + "\n");
+            Complain(stderr, where + (perLine == 2 ? "a line holds one pair, OLD NEW, not " : "a line holds one ID, not ") +
+                                 Quoted(line));
             return StatusOf(Ending::BadList);
         }
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (ParseAnimationId(fields[i])) continue;
-            Err(where + InvalidIdMessage(i == 1 ? text::kNewIdInvalid : text::kOldIdInvalid, fields[i]) + "\n");
+            Complain(stderr, where + InvalidIdMessage(i == 1 ? text::kNewIdInvalid : text::kOldIdInvalid, fields[i]));
             return StatusOf(Ending::BadList);
         }
         words.insert(words.end(), fields.begin(), fields.end());
     }
     if (words.empty()) {
-        Err(std::string(kProgram) + ": " + list + ": " + (perLine == 2 ? "no pair" : "no ID") + " in the list\n");
+        Complain(stderr, list + ": " + (perLine == 2 ? "no pair" : "no ID") + " in the list");
         return StatusOf(Ending::BadList);
     }
     return std::nullopt;

@@ -13,10 +13,9 @@
 
 #include "AnimationIndex.h"
 #include "Backup.h"
+#include "Commands.h"
 
 namespace animidx::cli {
-
-inline constexpr std::string_view kProgram = "animidx-cli";
 
 enum Option : unsigned {
     kHelp = 1,

@@ -17,7 +17,6 @@
 namespace animidx::cli {
 namespace {
 
-const std::string kProgram = "animidx-cli: ";
 
 // Log lines go to standard output once the operation has handed them over:
 // a batch clears its log when it is written, as the window's does. They are
@@ -69,13 +68,13 @@ int ReportingFileErrors(const std::string& path, std::FILE* err, Command command
     try {
         return command();
     } catch (const FileOpenError& e) {
-        Write(err, kProgram + WithCause(e.what(), e.Cause()) + "\n");
+        Complain(err, WithCause(e.what(), e.Cause()));
         return StatusOf(CannotOpen(path));
     } catch (const ReadError& e) {
-        Write(err, kProgram + "Error: " + WithCause(e.what(), e.Cause()) + "\n");
+        Complain(err, "Error: " + WithCause(e.what(), e.Cause()));
         return StatusOf(Ending::Unreadable);
     } catch (const std::bad_alloc&) {
-        Write(err, kProgram + "Error: not enough memory\n");
+        Complain(err, kNoMemory);
         return StatusOf(Ending::Refused);
     }
 }
@@ -85,7 +84,7 @@ int ReportingFileErrors(const std::string& path, std::FILE* err, Command command
 // own status.
 int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {
     if ((std::fflush(out) == 0 && !std::ferror(out)) || status != StatusOf(Ending::Done)) return status;
-    Write(err, kProgram + "could not write to standard output\n");
+    Complain(err, "could not write to standard output");
     return lostStatus;
 }
 
@@ -128,7 +127,7 @@ std::string MessageOf(const Outcome& outcome, const std::string& path, std::stri
     std::string message = outcome.caption.empty() ? outcome.text : outcome.caption + ": " + outcome.text;
     if (outcome.reason == Outcome::Reason::NoFile) message += NoFileDetail(path);
     message += addition;
-    if (outcome.state == Outcome::State::Unknown) message += " \"animidx-cli info\" shows it.";
+    if (outcome.state == Outcome::State::Unknown) message += " \"" + std::string(kProgram) + " info\" shows it.";
     return message;
 }
 
@@ -139,11 +138,11 @@ int Finish(const Outcome& outcome, KeptLog& log, const std::string& path, std::F
     log.Print();
     const Ending ending = EndingOf(outcome, path);
     if (ending == Ending::Done && (log.lost || outcome.logCut)) {
-        Write(err, kProgram + "not enough memory to keep the whole log\n");
+        Complain(err, "not enough memory to keep the whole log");
         return StatusOf(Ending::LogLost);
     }
     if (ending == Ending::Done) return StatusOf(ending);
-    Write(err, kProgram + std::string(outcome.item ? about : "") + MessageOf(outcome, path, addition) + "\n");
+    Complain(err, std::string(outcome.item ? about : "") + MessageOf(outcome, path, addition));
     return StatusOf(ending);
 }
 
@@ -153,7 +152,7 @@ std::optional<std::vector<AnimationId>> ParseIds(const std::vector<std::string>&
     for (const std::string& text : texts) {
         const auto id = ParseAnimationId(text);
         if (!id) {
-            Write(err, kProgram + InvalidIdMessage(text::kOldIdInvalid, text) + "\n");
+            Complain(err, InvalidIdMessage(text::kOldIdInvalid, text));
             return std::nullopt;
         }
         ids.push_back(*id);
@@ -175,7 +174,7 @@ bool CheckPairs(const std::vector<CopyPair>& pairs, std::FILE* err) {
         for (const auto& [word, windowText] : {std::pair{&pairs[i].oldIdText, text::kOldIdInvalid},
                                                std::pair{&pairs[i].newIdText, text::kNewIdInvalid}}) {
             if (ParseAnimationId(*word)) continue;
-            Write(err, kProgram + AboutPair(pairs, i) + InvalidIdMessage(windowText, *word) + "\n");
+            Complain(err, AboutPair(pairs, i) + InvalidIdMessage(windowText, *word));
             return false;
         }
     }
@@ -261,6 +260,10 @@ std::optional<AnimationBand> BandNamed(std::string_view name) {
         std::find_if(kBands.begin(), kBands.end(), [name](const BandLayout& b) { return b.name == name; });
     if (named == kBands.end()) return std::nullopt;
     return named->band;
+}
+
+void Complain(std::FILE* err, std::string_view message) {
+    Write(err, std::string(kProgram) + ": " + std::string(message) + "\n");
 }
 
 std::string Quoted(std::string_view word) {

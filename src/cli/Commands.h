@@ -80,6 +80,13 @@ std::optional<AnimationBand> BandNamed(std::string_view name);
 // the console's code page. A failure shows in ferror(to).
 void Write(std::FILE* to, std::string_view text);
 
+// The program's name, as its messages begin with it.
+inline constexpr std::string_view kProgram = "animidx-cli";
+inline constexpr std::string_view kNoMemory = "Error: not enough memory";
+
+// Writes "animidx-cli: ", the message and a line end to `err`.
+void Complain(std::FILE* err, std::string_view message);
+
 // A word as a message shows it, between quotes, with control characters
 // escaped (a CR from a spreadsheet as \r), so that no word can move the
 // cursor or hide the message.

@@ -171,9 +171,9 @@ int ProgramHelp(bool manual) {
 }
 
 // The bash completion's function, with the tables' words put in.
-constexpr std::string_view kCompletion = R"(# bash completion for animidx-cli: its commands, each command's options, the
+constexpr std::string_view kCompletion = R"(# bash completion for @PROGRAM@: its commands, each command's options, the
 # values of --band, and file names for FILE and LIST. IDs are not completed.
-# Made by animidx-cli itself from its tables; it needs nothing of the
+# Made by the program itself from its tables; it needs nothing of the
 # bash-completion package, which loads it.
 
 _animidx_cli() {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 #include <span>
-#include <string>
 
 #include "Arguments.h"
 #include "Commands.h"
@@ -21,7 +20,7 @@ int main(int argc, char** argv) {
     try {
         return cli::Main(std::span<char*>(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0));
     } catch (const std::bad_alloc&) {
-        cli::Write(stderr, std::string(cli::kProgram) + ": Error: not enough memory\n");
+        cli::Complain(stderr, cli::kNoMemory);
         return cli::StatusOf(cli::Ending::Refused);
     }
 }
