@@ -1,9 +1,14 @@
 #include "Commands.h"
 
 #include <algorithm>
-#include <functional>
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
 #include <new>
+#include <utility>
 
+#include "Arguments.h"
 #include "FreeIds.h"
 #include "IdStatus.h"
 #include "Texts.h"
@@ -12,9 +17,6 @@
 namespace animidx::cli {
 namespace {
 
-const std::string kProgram = "animidx-cli: ";
-
-void Put(std::FILE* to, std::string_view text) { Write(to, text); }
 
 // Log lines go to standard output once the operation has handed them over:
 // a batch clears its log when it is written, as the window's does. They are
@@ -29,8 +31,8 @@ public:
     ~KeptLog() override { Print(); }
     void Print() {
         for (const std::string& line : lines) {
-            Put(out_, line);
-            Put(out_, "\n");
+            Write(out_, line);
+            Write(out_, "\n");
         }
         lines.clear();
         std::fflush(out_);
@@ -66,13 +68,13 @@ int ReportingFileErrors(const std::string& path, std::FILE* err, Command command
     try {
         return command();
     } catch (const FileOpenError& e) {
-        Put(err, kProgram + WithCause(e.what(), e.Cause()) + "\n");
+        Complain(err, WithCause(e.what(), e.Cause()));
         return StatusOf(CannotOpen(path));
     } catch (const ReadError& e) {
-        Put(err, kProgram + "Error: " + WithCause(e.what(), e.Cause()) + "\n");
+        Complain(err, "Error: " + WithCause(e.what(), e.Cause()));
         return StatusOf(Ending::Unreadable);
     } catch (const std::bad_alloc&) {
-        Put(err, kProgram + "Error: not enough memory\n");
+        Complain(err, kNoMemory);
         return StatusOf(Ending::Refused);
     }
 }
@@ -81,8 +83,8 @@ int ReportingFileErrors(const std::string& path, std::FILE* err, Command command
 // example to a closed pipe or a full disk. A command that failed keeps its
 // own status.
 int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {
-    if ((std::fflush(out) == 0 && !std::ferror(out)) || status != kDone) return status;
-    Put(err, kProgram + "could not write to standard output\n");
+    if ((std::fflush(out) == 0 && !std::ferror(out)) || status != StatusOf(Ending::Done)) return status;
+    Complain(err, "could not write to standard output");
     return lostStatus;
 }
 
@@ -107,45 +109,115 @@ Ending EndingOf(const Outcome& outcome, const std::string& path) {
     return Ending::Refused;
 }
 
+// What the window shows beside its "Could not open" box: the path as given,
+// and why no regular file is there.
+std::string NoFileDetail(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), error);
+    // Some systems' libraries call a missing file an error, others a status.
+    const bool missing = error == std::errc::no_such_file_or_directory || (!error && !std::filesystem::exists(status));
+    const std::string why = missing ? NoSuchFile().message() : error ? error.message() : "not a regular file";
+    return " (" + Quoted(path) + ": " + why + ")";
+}
+
 // The message that ends a command whose outcome was not done: what its box
-// says, as one line.
-std::string MessageOf(const Outcome& outcome) {
+// says, as one line, and what the command line adds to it.
+std::string MessageOf(const Outcome& outcome, const std::string& path, std::string_view addition) {
     if (outcome.reason == Outcome::Reason::CannotOpen) return WithCause(outcome.text, outcome.cause);
     std::string message = outcome.caption.empty() ? outcome.text : outcome.caption + ": " + outcome.text;
-    if (outcome.state == Outcome::State::Unknown) message += " \"animidx-cli info\" shows it.";
+    if (outcome.reason == Outcome::Reason::NoFile) message += NoFileDetail(path);
+    message += addition;
+    if (outcome.state == Outcome::State::Unknown) message += " \"" + std::string(kProgram) + " info\" shows it.";
     return message;
 }
 
 // The status of a copy or a clear, once its log is out; `about` names the
-// pair or ID that a refusal concerns.
-int Finish(const Outcome& outcome, KeptLog& log, const std::string& path, std::FILE* err,
-           const std::function<std::string(std::size_t)>& about) {
+// pair or ID that a refusal concerns, `addition` what the message adds.
+int Finish(const Outcome& outcome, KeptLog& log, const std::string& path, std::FILE* err, std::string_view about,
+           std::string_view addition = {}) {
     log.Print();
     const Ending ending = EndingOf(outcome, path);
     if (ending == Ending::Done && (log.lost || outcome.logCut)) {
-        Put(err, kProgram + "not enough memory to keep the whole log\n");
+        Complain(err, "not enough memory to keep the whole log");
         return StatusOf(Ending::LogLost);
     }
     if (ending == Ending::Done) return StatusOf(ending);
-    std::string message = kProgram;
-    if (outcome.item) message += about(*outcome.item);
-    Put(err, message + MessageOf(outcome) + "\n");
+    Complain(err, std::string(outcome.item ? about : "") + MessageOf(outcome, path, addition));
     return StatusOf(ending);
 }
 
-// The IDs of info and clear; a text that is none ends the command.
+// The IDs of clear, info and records; a text that is none ends the command.
 std::optional<std::vector<AnimationId>> ParseIds(const std::vector<std::string>& texts, std::FILE* err) {
     std::vector<AnimationId> ids;
     for (const std::string& text : texts) {
         const auto id = ParseAnimationId(text);
         if (!id) {
-            Put(err, kProgram + "not a valid animation ID: '" + text + "' (hexadecimal, 0 to " +
-                         FormatAnimationId(kLastAddressableId) + ")\n");
+            Complain(err, InvalidIdMessage(text::kOldIdInvalid, text));
             return std::nullopt;
         }
         ids.push_back(*id);
     }
     return ids;
+}
+
+// How a batch names a pair in its messages; a single copy speaks as the
+// window does.
+std::string AboutPair(const std::vector<CopyPair>& pairs, std::size_t i) {
+    if (pairs.size() == 1) return {};
+    return "pair " + std::to_string(i + 1) + " (" + pairs[i].oldIdText + " -> " + pairs[i].newIdText + "): ";
+}
+
+// Each pair's IDs, checked as the core checks them, so that the message
+// names the word; false once one is none.
+bool CheckPairs(const std::vector<CopyPair>& pairs, std::FILE* err) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (const auto& [word, windowText] : {std::pair{&pairs[i].oldIdText, text::kOldIdInvalid},
+                                               std::pair{&pairs[i].newIdText, text::kNewIdInvalid}}) {
+            if (ParseAnimationId(*word)) continue;
+            Complain(err, AboutPair(pairs, i) + InvalidIdMessage(windowText, *word));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Why a new ID was refused as in use when its marker lies beyond the end of
+// the file as the pairs before it leave it: the window does not say so.
+std::string BeyondTheEnd(const std::string& path, const std::vector<CopyPair>& pairs, const Outcome& outcome) {
+    if (!outcome.item || outcome.text != text::kInUse) return {};
+    std::error_code error;
+    std::int64_t end = static_cast<std::int64_t>(std::filesystem::file_size(PathFromUtf8(path), error));
+    if (error) return {};
+    for (std::size_t i = 0; i < *outcome.item; ++i) {
+        end = std::max(end, BlockOf(*ParseAnimationId(pairs[i].newIdText)).ByteEnd());
+    }
+    const AnimationId id = *ParseAnimationId(pairs[*outcome.item].newIdText);
+    return BlockOf(id).MarkerEnd() > end ? " (it lies beyond the end of the file)" : "";
+}
+
+// Runs `each` for every ID of a read-only command on the file it opens.
+template <typename Each>
+int ForEachId(const std::string& path, const std::vector<std::string>& texts, std::FILE* out, std::FILE* err,
+              const IndexFileOpener& open, Each each) {
+    const std::optional<std::vector<AnimationId>> ids = ParseIds(texts, err);
+    if (!ids) return StatusOf(Ending::InvalidId);
+    const int status = ReportingFileErrors(path, err, [&] {
+        const std::unique_ptr<IndexFile> file = open(path);
+        for (AnimationId id : *ids) each(*file, id);
+        return StatusOf(Ending::Done);
+    });
+    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
+}
+
+std::string Hex(std::span<const std::byte> bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const std::byte b : bytes) {
+        if (!text.empty()) text += ' ';
+        text += kDigits[std::to_integer<unsigned>(b) >> 4];
+        text += kDigits[std::to_integer<unsigned>(b) & 0xF];
+    }
+    return text;
 }
 
 std::string_view StatusName(IdStatus status) {
@@ -159,6 +231,28 @@ std::string_view StatusName(IdStatus status) {
     return "?";
 }
 
+// A band's line of free: its name, how many IDs are free, and their ranges.
+std::string BandLine(std::string_view name, const std::vector<IdRange>& ranges) {
+    std::int64_t count = 0;
+    std::string list;
+    for (const IdRange& r : ranges) {
+        count += r.last - r.first + 1;
+        if (!list.empty()) list += ',';
+        list += FormatAnimationId(r.first);
+        if (r.last != r.first) list += '-' + FormatAnimationId(r.last);
+    }
+    return std::string(name) + '\t' + std::to_string(count) + '\t' + (list.empty() ? "-" : list) + '\n';
+}
+
+// free --list: each free ID on a line of its own.
+std::string IdLines(const std::vector<IdRange>& ranges) {
+    std::string lines;
+    for (const IdRange& r : ranges) {
+        for (AnimationId id = r.first; id <= r.last; ++id) lines += FormatAnimationId(id) + '\n';
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::optional<AnimationBand> BandNamed(std::string_view name) {
@@ -168,61 +262,95 @@ std::optional<AnimationBand> BandNamed(std::string_view name) {
     return named->band;
 }
 
+void Complain(std::FILE* err, std::string_view message) {
+    Write(err, std::string(kProgram) + ": " + std::string(message) + "\n");
+}
+
+std::string Quoted(std::string_view word) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string quoted = "'";
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            quoted += c;
+        } else if (c == '\r' || c == '\n' || c == '\t') {
+            quoted += c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
+        } else {
+            quoted += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+        }
+    }
+    return quoted + "'";
+}
+
+std::string InvalidIdMessage(std::string_view windowText, std::string_view word) {
+    return std::string(windowText) + ": " + Quoted(word) + " (hexadecimal, 0 to " +
+           FormatAnimationId(kLastAddressableId) + ")";
+}
+
 int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::FILE* out, std::FILE* err,
-         const IndexFileOpener& open) {
+         const IndexFileOpener& open, const BackupRequest& backup) {
+    if (!CheckPairs(pairs, err)) return StatusOf(Ending::InvalidId);
     // The operation holds the signals while it writes; before that, and
     // while the log goes out, a signal takes effect at once.
     // A lost log does not stop the copy: once it has begun, the file's
     // state is what the status must tell.
     const int status = ReportingFileErrors(path, err, [&] {
         KeptLog log(out);
-        const Outcome outcome = CopyAnimationBlocks(path, pairs, log, dryRun ? CopyMode::DryRun : CopyMode::Write,
-                                                    dryRun ? OpenForReading : open);
-        // A single copy speaks as the window does; a batch names the pair.
-        return Finish(outcome, log, path, err, [&](std::size_t i) {
-            if (pairs.size() == 1) return std::string();
-            return "pair " + std::to_string(i + 1) + " (" + pairs[i].oldIdText + " -> " + pairs[i].newIdText + "): ";
-        });
+        const Outcome outcome =
+            CopyAnimationBlocks(path, pairs, log, dryRun ? CopyMode::DryRun : CopyMode::Write,
+                                dryRun ? OpenForReading : open, backup);
+        return Finish(outcome, log, path, err, outcome.item ? AboutPair(pairs, *outcome.item) : "",
+                      BeyondTheEnd(path, pairs, outcome));
     });
     return CheckedOutput(status, out, err, StatusOf(Ending::LogLost));
 }
 
 int Clear(const std::string& path, const std::vector<std::string>& ids, bool dryRun, std::FILE* out, std::FILE* err,
-          const IndexFileOpener& open) {
+          const IndexFileOpener& open, const BackupRequest& backup) {
     const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, err);
     if (!parsed) return StatusOf(Ending::InvalidId);
     const int status = ReportingFileErrors(path, err, [&] {
         KeptLog log(out);
-        const Outcome outcome = ClearAnimationIds(path, *parsed, log, dryRun ? CopyMode::DryRun : CopyMode::Write,
-                                                  dryRun ? OpenForReading : open);
-        return Finish(outcome, log, path, err, [&](std::size_t i) { return "ID " + ids[i] + ": "; });
+        const Outcome outcome =
+            ClearAnimationIds(path, *parsed, log, dryRun ? CopyMode::DryRun : CopyMode::Write,
+                                dryRun ? OpenForReading : open, backup);
+        return Finish(outcome, log, path, err, outcome.item ? "ID " + ids[*outcome.item] + ": " : "");
     });
     return CheckedOutput(status, out, err, StatusOf(Ending::LogLost));
 }
 
 int Info(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
-    const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, err);
-    if (!parsed) return StatusOf(Ending::InvalidId);
-    const int status = ReportingFileErrors(path, err, [&] {
-        const std::unique_ptr<IndexFile> file = open(path);
-        for (AnimationId id : *parsed) {
-            const AnimationBlock block = BlockOf(id);
-            std::string line = FormatAnimationId(id);
-            for (const std::string& field :
-                 {std::to_string(id), std::string(BandName(BandOf(id))), std::to_string(block.firstRecord),
-                  std::to_string(block.ByteOffset()), std::to_string(block.ByteLength()),
-                  std::string(StatusName(StatusOf(*file, id)))}) {
-                line += '\t' + field;
-            }
-            Put(out, line + '\n');
+    return ForEachId(path, ids, out, err, open, [out](IndexFile& file, AnimationId id) {
+        const AnimationBlock block = BlockOf(id);
+        std::string line = FormatAnimationId(id);
+        for (const std::string& field :
+             {std::to_string(id), std::string(BandName(BandOf(id))), std::to_string(block.firstRecord),
+              std::to_string(block.ByteOffset()), std::to_string(block.ByteLength()),
+              std::string(StatusName(StatusOf(file, id)))}) {
+            line += '\t' + field;
         }
-        return StatusOf(Ending::Done);
+        Write(out, line + '\n');
     });
-    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
 }
 
-int Free(const std::string& path, std::optional<AnimationBand> band, std::FILE* out, std::FILE* err,
+int Records(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
+            const IndexFileOpener& open) {
+    return ForEachId(path, ids, out, err, open, [out](IndexFile& file, AnimationId id) {
+        const AnimationBlock block = BlockOf(id);
+        std::array<std::byte, IndexRecord::kSize> record{};
+        for (std::int64_t number = 0; number < block.recordCount; ++number) {
+            const std::int64_t offset = block.ByteOffset() + number * static_cast<std::int64_t>(record.size());
+            const Transfer read = file.ReadAt(offset, record);
+            if (read.Failed()) throw ReadError(read.error);
+            if (read.count < record.size()) return;  // the rest lies beyond the end of the file
+            Write(out, FormatAnimationId(id) + '\t' + std::to_string(number) + '\t' + std::to_string(offset) + '\t' +
+                           Hex(record) + '\n');
+        }
+    });
+}
+
+int Free(const std::string& path, std::optional<AnimationBand> band, bool list, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
     const int status = ReportingFileErrors(path, err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
@@ -231,16 +359,7 @@ int Free(const std::string& path, std::optional<AnimationBand> band, std::FILE* 
             const AnimationBand each = layout.band;
             if (band && *band != each) continue;
             const std::vector<IdRange> ranges = FreeRanges(*file, each, buffer);
-            std::int64_t count = 0;
-            std::string list;
-            for (const IdRange& r : ranges) {
-                count += r.last - r.first + 1;
-                if (!list.empty()) list += ',';
-                list += FormatAnimationId(r.first);
-                if (r.last != r.first) list += '-' + FormatAnimationId(r.last);
-            }
-            Put(out,
-                std::string(layout.name) + '\t' + std::to_string(count) + '\t' + (list.empty() ? "-" : list) + '\n');
+            Write(out, list ? IdLines(ranges) : BandLine(layout.name, ranges));
         }
         return StatusOf(Ending::Done);
     });

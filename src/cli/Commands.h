@@ -2,15 +2,14 @@
 // complaints to `err`, and returns the program's exit status.
 #pragma once
 
-#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "AnimationIndex.h"
+#include "Backup.h"
 #include "CopyBatch.h"
 #include "IndexFile.h"
 
@@ -23,8 +22,9 @@ enum class Ending {
     Refused,       // a check said no; nothing was written
     Unreadable,    // the file could not be read; nothing was written
     Undone,        // a write failed, and the file is back as it was
-    ResultLost,    // info or free could not write their output
+    ResultLost,    // info, records or free could not write their output
     Usage,         // an unknown option or command, an operand missing or too many
+    BadList,       // a list of pairs or IDs that could not be read, or a line of it that is wrong
     InvalidId,     // an ID text that is not valid
     NoFile,        // no file at the path, or not a regular file
     CannotOpen,    // the file is there but could not be opened
@@ -48,9 +48,10 @@ inline constexpr EndingRow kEndings[] = {
     {Ending::Undone, 1,
      "a write failed, or another program replaced the file meanwhile, and the change was undone: the file is as it "
      "was"},
-    {Ending::ResultLost, 1, "info or free could not write their output"},
+    {Ending::ResultLost, 1, "info, records or free could not write their output"},
     {Ending::Usage, 2, "an unknown option or command, an operand missing or too many"},
     {Ending::InvalidId, 2, "an ID text that is not valid"},
+    {Ending::BadList, 2, "a list (--pairs-from, --ids-from) that could not be read, or a line of it that is wrong"},
     {Ending::NoFile, 3, "no file at the path, or not a regular file (a pipe, a device)"},
     {Ending::CannotOpen, 3, "the file could not be opened: held by another program, or not permitted"},
     {Ending::LogLost, 4, "copy or clear did what it was asked, but its log could not be written"},
@@ -80,14 +81,6 @@ static_assert([] {
 static_assert(StatusOf(Ending::Done) == 0 && StatusOf(Ending::LogLost) == 4 && StatusOf(Ending::StateUnknown) == 5);
 static_assert(StatusOf(Ending::Undone) != StatusOf(Ending::StateUnknown));
 
-// The statuses by name, for the code that returns them.
-inline constexpr int kDone = StatusOf(Ending::Done);
-inline constexpr int kRefused = StatusOf(Ending::Refused);
-inline constexpr int kUsage = StatusOf(Ending::Usage);
-inline constexpr int kCannotOpen = StatusOf(Ending::CannotOpen);
-inline constexpr int kOutputLost = StatusOf(Ending::LogLost);
-inline constexpr int kStateUnknown = StatusOf(Ending::StateUnknown);
-
 // The band of that name; none for any other text.
 std::optional<AnimationBand> BandNamed(std::string_view name);
 
@@ -95,17 +88,38 @@ std::optional<AnimationBand> BandNamed(std::string_view name);
 // the console's code page. A failure shows in ferror(to).
 void Write(std::FILE* to, std::string_view text);
 
+// The program's name, as its messages begin with it.
+inline constexpr std::string_view kProgram = "animidx-cli";
+inline constexpr std::string_view kNoMemory = "Error: not enough memory";
+
+// Writes "animidx-cli: ", the message and a line end to `err`.
+void Complain(std::FILE* err, std::string_view message);
+
+// A word as a message shows it, between quotes, with control characters
+// escaped (a CR from a spreadsheet as \r), so that no word can move the
+// cursor or hide the message.
+std::string Quoted(std::string_view word);
+
+// The message for an ID text that is not one: the window's text, then the
+// word and the IDs there are. The same for every command and every source.
+std::string InvalidIdMessage(std::string_view windowText, std::string_view word);
+
 // Each command flushes `out` before it returns and reports output that was
 // lost. `open` stands for the file layer: copy and clear open the file for
-// writing, info and free for reading.
+// writing, the others for reading. Every ID text is checked first, before
+// the file is opened. `backup` goes to the batch as it is.
 // One pair is the window's copy; several are one batch.
 int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::FILE* out, std::FILE* err,
-         const IndexFileOpener& open = OpenForWriting);
+         const IndexFileOpener& open = OpenForWriting, const BackupRequest& backup = {});
 int Clear(const std::string& path, const std::vector<std::string>& ids, bool dryRun, std::FILE* out, std::FILE* err,
-          const IndexFileOpener& open = OpenForWriting);
+          const IndexFileOpener& open = OpenForWriting, const BackupRequest& backup = {});
 int Info(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open = OpenForReading);
-int Free(const std::string& path, std::optional<AnimationBand> band, std::FILE* out, std::FILE* err,
+// One line per record of each ID's block that lies inside the file.
+int Records(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
+            const IndexFileOpener& open = OpenForReading);
+// One line per band, or with `list` each free ID on a line of its own.
+int Free(const std::string& path, std::optional<AnimationBand> band, bool list, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open = OpenForReading);
 
 }  // namespace animidx::cli

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace animidx {
 
@@ -18,6 +19,14 @@ enum class BackupControl { None, Numbered, Existing, Simple };
 struct BackupRequest {
     BackupControl control = BackupControl::None;
     std::string suffix = "~";
+};
+
+// cp's names for the controls, two for each, in the order cp lists them.
+inline constexpr std::pair<std::string_view, BackupControl> kBackupControlNames[] = {
+    {"none", BackupControl::None},         {"off", BackupControl::None},
+    {"simple", BackupControl::Simple},     {"never", BackupControl::Simple},
+    {"existing", BackupControl::Existing}, {"nil", BackupControl::Existing},
+    {"numbered", BackupControl::Numbered}, {"t", BackupControl::Numbered},
 };
 
 // The control a word names, as cp takes it: none or off, numbered or t,

@@ -16,10 +16,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CliRun.h"
+#include "Commands.h"
 #include "FileHolder.h"
 #include "IndexFile.h"
 #include "SmallFileSystem.h"
@@ -185,7 +187,7 @@ TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
     const std::string fifo = dir / "fifo";
     ::mkfifo(fifo.c_str(), 0644);
     const std::string notRegular = "animidx-cli: Cannot open file " + fifo + " (not a regular file)\n";
-    const std::string noFile = "animidx-cli: Error: Could not open anim.idx!\n";
+    const std::string noFile = "animidx-cli: Error: Could not open anim.idx! ('" + fifo + "': not a regular file)\n";
     const struct {
         std::vector<std::string> args;
         int status;
@@ -196,6 +198,8 @@ TEST_F(CliTest, APipeAtThePathIsRefusedAtOnce) {
         {{"info", fifo, "C9"}, 3, notRegular},
         {{"free", fifo}, 3, notRegular},
         {{"info", "/dev/zero", "C9"}, 3, "animidx-cli: Cannot open file /dev/zero (not a regular file)\n"},
+        {{"records", fifo, "C9"}, 3, notRegular},
+        {{"copy", ".", "C8", "C9"}, 3, "animidx-cli: Error: Could not open anim.idx! ('.': not a regular file)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args[1]);
@@ -373,6 +377,53 @@ TEST_F(CliTest, ABatchTooLargeForMemoryIsRefusedEveryTime) {
         }
         EXPECT_EQ(ReadFile(many), manyBefore);
     }
+}
+
+// The README states the same table, row for row.
+TEST(CliReadme, StatesTheStatusTable) {
+    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
+    std::string table;
+    for (const cli::EndingRow& row : cli::kEndings) {
+        table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
+    }
+    EXPECT_NE(readme.find("|---|---|\n" + table), std::string::npos) << table;
+    // And the highest ID the core takes, as the window's manual page does.
+    const std::string last = FormatAnimationId(kLastAddressableId);
+    EXPECT_NE(readme.find("from `0` to `" + last + "`"), std::string::npos);
+    EXPECT_NE(ReadText(ANIMIDX_SOURCE_DIR "/data/animidx.1.in").find("from 0 to " + last + ";"), std::string::npos);
+}
+
+// The manual page's examples work when pasted in order on a file like the
+// reader's, and a list given on standard input is read as one from a file.
+TEST_F(CliTest, TheManualsExamplesWorkInOrder) {
+    const std::string page = ReadText(ANIMIDX_SOURCE_DIR "/data/animidx-cli.h2m");
+    const std::size_t examples = page.find("[EXAMPLES]\n.nf\n");
+    ASSERT_NE(examples, std::string::npos);
+    std::istringstream lines(page.substr(examples, page.find(".fi\n", examples) - examples));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    int run = 0;
+    while (std::getline(lines, line)) {
+        for (auto at = line.find("\\-"); at != std::string::npos; at = line.find("\\-")) line.erase(at, 1);
+        SCOPED_TRACE(line);
+        std::istringstream words(line);
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) args.push_back(word == "anim.idx" ? file : word);
+        ASSERT_EQ(args.front(), "animidx-cli");
+        args.erase(args.begin());
+        EXPECT_EQ(RunCli(dir, args).status, 0);
+        ++run;
+    }
+    EXPECT_GE(run, 5);
+
+    const std::string list = dir / "pairs.csv";
+    WriteFile(list, {std::byte{'C'}, std::byte{'8'}, std::byte{','}, std::byte{'C'}, std::byte{'9'}});
+    const Result fromInput = RunCli(dir, {"info", file, "--ids-from=-"}, {.input = list});
+    EXPECT_EQ(fromInput.status, 2);
+    EXPECT_EQ(fromInput.err, "animidx-cli: -:1: a line holds one ID, not 'C8,C9'\n");
+    EXPECT_EQ(RunCli(dir, {"copy", file, "--pairs-from", "-"}, {.input = list}).status, 0);
+    EXPECT_EQ(RunCli(dir, {"info", file, "C9"}).out, "C9\t201\tlow\t22065\t264780\t780\tin-use\n");
 }
 
 }  // namespace

@@ -9,16 +9,13 @@
 #include "IndexFile.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
+#include "VersionNotice.h"
 
 namespace animidx {
 namespace {
 
 using namespace animidx::testing;
 
-// What follows every usage error.
-const std::string kTry = "Try 'animidx-cli --help' for more information.\n";
-// An expected text that ends so is what the actual one begins with.
-const std::string kMore = "@MORE@";
 // The lines of copying C8 to C9 up to the last, one per line of output.
 const std::string kCopyLines = [] {
     std::string text;
@@ -26,14 +23,13 @@ const std::string kCopyLines = [] {
     return text;
 }();
 const std::string kInUse = "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use!\n";
-
-struct CliCase {
-    std::vector<std::string> args;
-    int status;
-    std::string out;
-    std::string err;
-    bool changesFile = false;  // C8 copied to C9
-};
+const std::string kNoFile = "animidx-cli: Error: Could not open anim.idx! ('@MISSING@': @NOFILE@)\n";
+const std::string kCopyUsage = "Usage: animidx-cli copy [OPTION]... FILE OLD NEW [OLD NEW]...\n";
+// The ID check's message, for the window's text and the word.
+std::string Invalid(const std::string& windowText, const std::string& word) {
+    return windowText + ": '" + word + "' (hexadecimal, 0 to F9B5B)\n";
+}
+const std::string kOld = "Enter a valid Animation ID", kNew = "Enter a valid new Animation ID";
 
 void ExpectText(const std::string& actual, const std::string& expected) {
     if (expected.ends_with(kMore)) {
@@ -50,30 +46,45 @@ TEST_F(CliTest, CommandLines) {
     const CliCase cases[] = {
         // clang-format off
         // Help and version.
-        {{"--version"}, 0, "animidx-cli " ANIMIDX_VERSION "\n", ""},
-        {{"--vers"}, 0, "animidx-cli " ANIMIDX_VERSION "\n", ""},
-        {{"--help"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
-        {{"-h"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
+        {{"--version"}, 0, "animidx-cli " ANIMIDX_VERSION "\n" ANIMIDX_VERSION_NOTICE, ""},
+        {{"--vers"}, 0, "animidx-cli " ANIMIDX_VERSION "\n" + kMore, ""},
+        {{"--", "--version"}, 2, "", "animidx-cli: unknown command '--version'\n" + kTry},
+        {{"--help"}, 0, kCopyUsage + kMore, ""},
+        {{"-h"}, 0, kCopyUsage + kMore, ""},
         {{"-hx"}, 0, "Usage: " + kMore, ""},
         {{"--he"}, 0, "Usage: " + kMore, ""},
-        {{"copy", "--help"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
-        {{"clear", "-h"}, 0, "Usage: animidx-cli clear [--dry-run] FILE ID...\n" + kMore, ""},
-        {{"info", "@FILE@", "--h"}, 0, "Usage: animidx-cli info FILE ID...\n" + kMore, ""},
-        {{"free", "--help", "--bogus"}, 0, "Usage: animidx-cli free [--band high|low|human] FILE\n" + kMore, ""},
+        {{"copy", "--help"}, 0, kCopyUsage + kMore, ""},
+        {{"clear", "-h"}, 0, "Usage: animidx-cli clear [OPTION]... FILE ID...\n" + kMore, ""},
+        {{"info", "@FILE@", "--h"}, 0, "Usage: animidx-cli info [OPTION]... FILE ID...\n" + kMore, ""},
+        {{"records", "-h"}, 0, "Usage: animidx-cli records [OPTION]... FILE ID...\n" + kMore, ""},
+        {{"free", "--help", "--bogus"}, 0, "Usage: animidx-cli free [OPTION]... FILE\n" + kMore, ""},
         // Usage errors name the wrong word, once.
-        {{}, 2, "", "animidx-cli: a command is needed: copy, clear, info or free\n" + kTry},
+        {{}, 2, "", "animidx-cli: a command is needed: copy, clear, info, records or free\n" + kTry},
+        {{"--"}, 2, "", "animidx-cli: a command is needed: copy, clear, info, records or free\n" + kTry},
+        {{"bogus\x1b[2J"}, 2, "", "animidx-cli: unknown command 'bogus\\x1b[2J'\n" + kTry},
+        {{"--=x"}, 2, "", "animidx-cli: unknown option '--=x'\n" + kTry},
         {{"bogus", "@FILE@"}, 2, "", "animidx-cli: unknown command 'bogus'\n" + kTry},
         {{"COPY", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown command 'COPY'\n" + kTry},
         {{"-x"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
         {{"-xh"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
-        {{"--dry-run", "copy", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '--dry-run'\n" + kTry},
+        {{"--dry-run", "copy", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: '--dry-run' is not an option before a command\n" + kTry},
+        {{"copy", "-a.idx", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-a'\n" + kTry},
+        {{"copy", "-x.idx", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
+        {{"copy", "--band=low", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: '--band' is not an option of copy\n" + kTry},
+        {{"copy", "--list", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: '--list' is not an option of copy\n" + kTry},
+        {{"copy", "--ids-from=-", "@FILE@"}, 2, "", "animidx-cli: '--ids-from' is not an option of copy\n" + kTry},
+        {{"info", "-b", "@FILE@", "C8"}, 2, "", "animidx-cli: '-b' is not an option of info\n" + kTry},
+        {{"free", "--d", "@FILE@"}, 2, "", "animidx-cli: '--dry-run' is not an option of free\n" + kTry},
+        {{"copy", "--backup=x", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: invalid argument 'x' for '--backup'\nValid arguments are:\n"
+            "  - 'none', 'off'\n  - 'simple', 'never'\n  - 'existing', 'nil'\n  - 'numbered', 't'\n" + kTry},
+        {{"clear", "@FILE@", "C8", "-S"}, 2, "", "animidx-cli: option '--suffix' needs a value (SUFFIX)\n" + kTry},
         {{"copy", "@FILE@", "-xy", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
         {{"copy", "-xh", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
         {{"copy", "-dry-run", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-dry-run'; did you mean '--dry-run'?\n" + kTry},
         {{"copy", "@FILE@", "C8", "C9", "--force"}, 2, "", "animidx-cli: unknown option '--force'\n" + kTry},
-        {{"copy", "--version", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '--version'\n" + kTry},
+        {{"copy", "--version", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: '--version' is not an option of copy\n" + kTry},
         {{"copy", "--dry-run=1", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: option '--dry-run' takes no value\n" + kTry},
-        {{"info", "--dry-run", "@FILE@", "C8"}, 2, "", "animidx-cli: unknown option '--dry-run'\n" + kTry},
+        {{"info", "--dry-run", "@FILE@", "C8"}, 2, "", "animidx-cli: '--dry-run' is not an option of info\n" + kTry},
         {{"free", "@FILE@", "--band"}, 2, "", "animidx-cli: option '--band' needs a value (high, low or human)\n" + kTry},
         {{"free", "@FILE@", "--band="}, 2, "", "animidx-cli: option '--band' needs a value (high, low or human)\n" + kTry},
         {{"free", "@FILE@", "--band", "giant"}, 2, "", "animidx-cli: option '--band' takes high, low or human, not 'giant'\n" + kTry},
@@ -86,29 +97,40 @@ TEST_F(CliTest, CommandLines) {
         {{"free"}, 2, "", "animidx-cli: missing operand FILE\n" + kTry},
         {{"copy", "@FILE@", "C8", "C9", "CA"}, 2, "", "animidx-cli: copy takes IDs in pairs: OLD NEW [OLD NEW]...\n" + kTry},
         // A word of "-" and a hexadecimal digit is an ID text, and the ID check refuses it.
-        {{"copy", "@FILE@", "-5", "C9"}, 2, "", "animidx-cli: Enter a valid Animation ID\n"},
-        {{"copy", "@FILE@", "C8", "-5"}, 2, "", "animidx-cli: Enter a valid new Animation ID\n"},
-        {{"copy", "@FILE@", "-C8", "C9"}, 2, "", "animidx-cli: Enter a valid Animation ID\n"},
-        {{"copy", "@FILE@", "C8", "C9", "-0", "1"}, 2, "", "animidx-cli: pair 2 (-0 -> 1): Enter a valid Animation ID\n"},
-        {{"info", "@FILE@", "-c8"}, 2, "", "animidx-cli: not a valid animation ID: '-c8' (hexadecimal, 0 to F9B5B)\n"},
-        {{"clear", "@FILE@", "-5"}, 2, "", "animidx-cli: not a valid animation ID: '-5' (hexadecimal, 0 to F9B5B)\n"},
+        {{"copy", "@FILE@", "-5", "C9"}, 2, "", "animidx-cli: " + Invalid(kOld, "-5")},
+        {{"copy", "@FILE@", "C8", "-5"}, 2, "", "animidx-cli: " + Invalid(kNew, "-5")},
+        {{"copy", "@FILE@", "-C8", "C9"}, 2, "", "animidx-cli: " + Invalid(kOld, "-C8")},
+        {{"copy", "@FILE@", "C8", "C9", "-0", "1"}, 2, "", "animidx-cli: pair 2 (-0 -> 1): " + Invalid(kOld, "-0")},
+        {{"info", "@FILE@", "-c8"}, 2, "", "animidx-cli: " + Invalid(kOld, "-c8")},
+        {{"clear", "@FILE@", "-5"}, 2, "", "animidx-cli: " + Invalid(kOld, "-5")},
+        {{"records", "@FILE@", "-5"}, 2, "", "animidx-cli: " + Invalid(kOld, "-5")},
+        // Control characters in a word are shown escaped.
+        {{"info", "@FILE@", "193\r"}, 2, "", "animidx-cli: " + Invalid(kOld, "193\\r")},
+        {{"copy", "@FILE@", "C8", "C9\t"}, 2, "", "animidx-cli: " + Invalid(kNew, "C9\\t")},
         // "--" ends the options; options may stand anywhere before it.
-        {{"copy", "--", "@FILE@", "C8", "--dry-run"}, 2, "", "animidx-cli: Enter a valid new Animation ID\n"},
+        {{"copy", "--", "@FILE@", "C8", "--dry-run"}, 2, "", "animidx-cli: " + Invalid(kNew, "--dry-run")},
+        {{"--", "info", "@FILE@", "C9"}, 0, "C9\t201\tlow\t22065\t264780\t780\tfree\n", ""},
+        {{"-b", "copy", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: '-b' is not an option before a command\n" + kTry},
+        {{"copy", "-S", ".bak", "@FILE@", "C8", "C9"}, 0, kCopyLines + "Wrote 780 bytes of index-data to cID 201\n", "", true},
         {{"copy", "@FILE@", "C8", "C9", "--dry-run"}, 0, kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n", ""},
         {{"copy", "--dr", "@FILE@", "C8", "C9"}, 0, kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n", ""},
         {{"free", "--b", "low", "@FILE@"}, 0, "low\t3\tC9-CB\n", ""},
         {{"free", "@FILE@", "--band=human"}, 0, "human\t1\t191\n", ""},
         // One status for one condition, whichever command meets it.
-        {{"copy", "@MISSING@", "C8", "C9"}, 3, "", "animidx-cli: Error: Could not open anim.idx!\n"},
-        {{"clear", "@MISSING@", "C8"}, 3, "", "animidx-cli: Error: Could not open anim.idx!\n"},
+        {{"copy", "@MISSING@", "C8", "C9"}, 3, "", kNoFile},
+        {{"clear", "@MISSING@", "C8"}, 3, "", kNoFile},
+        {{"records", "@MISSING@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"info", "@MISSING@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"free", "@MISSING@"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
-        {{"copy", "@FILE@", "0xC8", "C9"}, 2, "", "animidx-cli: Enter a valid Animation ID\n"},
-        {{"copy", "@FILE@", "C8", "F9B5C"}, 2, "", "animidx-cli: Enter a valid new Animation ID\n"},
-        {{"copy", "@FILE@", "C8", "C9", "0", "xyz"}, 2, "", "animidx-cli: pair 2 (0 -> xyz): Enter a valid new Animation ID\n"},
-        {{"info", "@FILE@", "C8", "zz"}, 2, "", "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n"},
-        {{"clear", "@FILE@", "zz"}, 2, "", "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n"},
+        {{"copy", "@FILE@", "0xC8", "C9"}, 2, "", "animidx-cli: " + Invalid(kOld, "0xC8")},
+        {{"copy", "@FILE@", "C8", "F9B5C"}, 2, "", "animidx-cli: " + Invalid(kNew, "F9B5C")},
+        {{"copy", "@FILE@", "C8", "C9", "0", "xyz"}, 2, "", "animidx-cli: pair 2 (0 -> xyz): " + Invalid(kNew, "xyz")},
+        {{"info", "@FILE@", "C8", "zz"}, 2, "", "animidx-cli: " + Invalid(kOld, "zz")},
+        {{"clear", "@FILE@", "zz"}, 2, "", "animidx-cli: " + Invalid(kOld, "zz")},
         {{"copy", "@FILE@", "C8", "CD"}, 1, "Checking if new Animation ID is in use\n", kInUse},
+        // The window's words for a new ID beyond the end, and why.
+        {{"copy", "@FILE@", "C8", "3E8"}, 1, "Checking if new Animation ID is in use\n", kInUse.substr(0, kInUse.size() - 1) + " (it lies beyond the end of the file)\n"},
+        {{"copy", "@FILE@", "C8", "C9", "C8", "3E8"}, 1, "Checking if new Animation ID is in use\n", "animidx-cli: pair 2 (C8 -> 3E8): New Animation ID is in use!: The new Animation ID is already in use! (it lies beyond the end of the file)\n"},
         {{"copy", "@FILE@", "C8", "C9", "0", "1", "C8", "C9"}, 1, "Checking if new Animation ID is in use\n", "animidx-cli: pair 3 (C8 -> C9): New Animation ID is in use!: The new Animation ID is already in use!\n"},
         {{"clear", "@FILE@", "C8", "3E8"}, 1, "", "animidx-cli: ID 3E8: Error: The Animation ID lies beyond the end of anim.idx!\n"},
         // Done.
@@ -126,18 +148,14 @@ TEST_F(CliTest, CommandLines) {
          "F9B5B\t1022811\thuman\t178956925\t2147483100\t2100\tbeyond-end\n", ""},
         {{"free", "@FILE@"}, 0, "high\t3\t1-2,5\nlow\t3\tC9-CB\nhuman\t1\t191\n", ""},
         {{"free", "@FILE@", "--band", "low"}, 0, "low\t3\tC9-CB\n", ""},
-#ifdef _WIN32
-        // How Windows users ask for help.
-        {{"/?"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
-        {{"copy", "/?"}, 0, "Usage: animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
-#else
-        // Elsewhere it is a path.
-        {{"/?"}, 2, "", "animidx-cli: unknown command '/?'\n" + kTry},
-        {{"copy", "/?", "C8", "C9"}, 3, "", "animidx-cli: Error: Could not open anim.idx!\n"},
-#endif
+        {{"free", "--list", "@FILE@"}, 0, "1\n2\n5\nC9\nCA\nCB\n191\n", ""},
+        {{"free", "--li", "@FILE@", "--band=human"}, 0, "191\n", ""},
+        {{"records", "@FILE@", "C8", "3E8"}, 0, "C8\t0\t264000\t" + kMore, ""},
         // clang-format on
     };
-    for (const CliCase& c : cases) {
+    std::vector<CliCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(kSystemCommandLines), std::end(kSystemCommandLines));
+    for (const CliCase& c : all) {
         std::vector<std::string> args;
         std::string line;
         for (const std::string& arg : c.args) {
@@ -154,6 +172,99 @@ TEST_F(CliTest, CommandLines) {
         ExpectText(result.err, Resolve(c.err, file, missing));
         EXPECT_EQ(ReadFile(file), c.changesFile ? index.CopiedC8ToC9() : before);
     }
+}
+
+// Resolve, and @LIST@ made the list's path.
+std::string WithList(std::string text, const std::string& file, const std::string& missing, const std::string& list) {
+    for (auto at = text.find("@LIST@"); at != std::string::npos; at = text.find("@LIST@", at + list.size())) {
+        text.replace(at, 6, list);
+    }
+    return Resolve(text, file, missing);
+}
+
+std::vector<std::string> Resolved(const std::vector<std::string>& args, const std::string& file,
+                                  const std::string& missing, const std::string& list) {
+    std::vector<std::string> resolved;
+    for (const std::string& arg : args) resolved.push_back(WithList(arg, file, missing, list));
+    return resolved;
+}
+
+// A list gives the batch that the same IDs as operands give: the same log,
+// message, status and file. A bad line is named and nothing is written.
+TEST_F(CliTest, ListsGiveTheBatchOfTheSameOperands) {
+    const std::string list = dir / "pairs.csv";
+    const struct {
+        const char* name;
+        std::string text;                   // the list
+        std::vector<std::string> args;      // with the list
+        std::vector<std::string> operands;  // the same as operands, or none for a bad list
+        int status = 0;
+        std::string err = {};               // for a bad list
+    } cases[] = {
+        // clang-format off
+        {"one pair", "C8 C9\n", {"copy", "@FILE@", "--pairs-from", "@LIST@"}, {"copy", "@FILE@", "C8", "C9"}},
+        {"a spreadsheet's", "\xEF\xBB\xBF# remap\r\nC8,C9\r\n\r\nC9;CA\r\n", {"copy", "--pairs-from=@LIST@", "@FILE@"}, {"copy", "@FILE@", "C8", "C9", "C9", "CA"}},
+        {"tabs, blanks, no last line end", "C8\tC9\n  0 , 1 ", {"copy", "--dry-run", "@FILE@", "--pairs-from=@LIST@"}, {"copy", "--dry-run", "@FILE@", "C8", "C9", "0", "1"}},
+        {"operands first", "C9 CA\n", {"copy", "@FILE@", "C8", "C9", "--pairs-from=@LIST@"}, {"copy", "@FILE@", "C8", "C9", "C9", "CA"}},
+        {"a refused pair", "C8 C9\n#\nC8 C9\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {"copy", "@FILE@", "C8", "C9", "C8", "C9"}, 1},
+        {"IDs to clear", "C8\n0\n", {"clear", "@FILE@", "--ids-from=@LIST@"}, {"clear", "@FILE@", "C8", "0"}},
+        {"IDs to tell", "C8\r\nC9", {"info", "@FILE@", "--ids-from", "@LIST@"}, {"info", "@FILE@", "C8", "C9"}},
+        {"records", "C9\n", {"records", "@FILE@", "--ids-from", "@LIST@"}, {"records", "@FILE@", "C9"}},
+        {"a lone ID", "C8 C9\nC8\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:2: a line holds one pair, OLD NEW, not 'C8'\n"},
+        {"three IDs", "C8 C9 CA\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: a line holds one pair, OLD NEW, not 'C8 C9 CA'\n"},
+        {"a wrong new ID", "C8 C9\r\n# next\r\n0 zz\r\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:3: Enter a valid new Animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n"},
+        {"a control character", "193\x01\n", {"clear", "@FILE@", "--ids-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: Enter a valid Animation ID: '193\\x01' (hexadecimal, 0 to F9B5B)\n"},
+        {"a pair to clear", "C8 C9\n", {"clear", "@FILE@", "--ids-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: a line holds one ID, not 'C8 C9'\n"},
+        {"no pair", "# none yet\n\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@: no pair in the list\n"},
+        {"no list", "", {"info", "@FILE@", "--ids-from=@MISSING@"}, {}, 2, "animidx-cli: cannot read the list '@MISSING@' (@NOFILE@)\n"},
+        {"a list and no FILE", "C8 C9\n", {"copy", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: missing operand FILE\n" + kTry},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(list, Bytes(reinterpret_cast<const std::byte*>(c.text.data()),
+                              reinterpret_cast<const std::byte*>(c.text.data()) + c.text.size()));
+        WriteFile(file, before);
+        const Result listed = RunCli(dir, Resolved(c.args, file, missing, list));
+        const Bytes after = ReadFile(file);
+        EXPECT_EQ(listed.status, c.status);
+        if (c.operands.empty()) {
+            EXPECT_EQ(listed.out, "");
+            EXPECT_EQ(listed.err, WithList(c.err, file, missing, list));
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        WriteFile(file, before);
+        const Result given = RunCli(dir, Resolved(c.operands, file, missing, list));
+        EXPECT_EQ(listed.out, given.out);
+        EXPECT_EQ(listed.err, given.err);
+        EXPECT_EQ(listed.status, given.status);
+        EXPECT_EQ(after, ReadFile(file));
+    }
+}
+
+// records prints each record of a block that lies inside the file, with
+// its number, offset and bytes as the file holds them.
+TEST_F(CliTest, RecordsShowTheBytesOfEachBlock) {
+    const Result result = RunCli(dir, {"records", file, "C8", "3E8", "191"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    std::string expected;
+    for (const AnimationId id : {AnimationId{200}, AnimationId{401}}) {
+        const AnimationBlock block = BlockOf(id);
+        for (std::int64_t number = 0; number < block.recordCount; ++number) {
+            const std::int64_t offset = block.ByteOffset() + number * 12;
+            std::string bytes;
+            for (std::int64_t at = offset; at < offset + 12; ++at) {
+                static constexpr char kDigits[] = "0123456789ABCDEF";
+                const auto byte = std::to_integer<unsigned>(before[static_cast<std::size_t>(at)]);
+                bytes += std::string(at > offset ? " " : "") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+            }
+            expected += FormatAnimationId(id) + "\t" + std::to_string(number) + "\t" + std::to_string(offset) + "\t" +
+                        bytes + "\n";
+        }
+    }
+    EXPECT_EQ(result.out, expected);
 }
 
 // Standard output and error in one file read in the order of events: the
@@ -207,9 +318,9 @@ TEST_F(CliTest, ClearMakesIdsFreeAgain) {
         {"several IDs, one twice", {"clear", "@FILE@", "C8", "0", "C9", "c8"}, "Cleared cID 200: its first record began B9 C0 C7 CE\nCleared cID 0: its first record began 00 07 0E 15\ncID 201 is already free\ncID 200 is already free\n", "", 0, {200, 0}},
         {"a dry run", {"clear", "--dry-run", "@FILE@", "C8", "C9"}, "Dry run: would clear cID 200, whose first record begins B9 C0 C7 CE; nothing was written\ncID 201 is already free\n", "", 0, {}},
         {"an ID beyond the end", {"clear", "@FILE@", "C8", "3E8"}, "", "animidx-cli: ID 3E8: Error: The Animation ID lies beyond the end of anim.idx!\n", 1, {}},
-        {"an invalid ID", {"clear", "@FILE@", "C8", "zz"}, "", "animidx-cli: not a valid animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n", 2, {}},
+        {"an invalid ID", {"clear", "@FILE@", "C8", "zz"}, "", "animidx-cli: " + Invalid(kOld, "zz"), 2, {}},
         {"no ID", {"clear", "@FILE@"}, "", "animidx-cli: missing operand ID\n" + kTry, 2, {}},
-        {"no file", {"clear", "@MISSING@", "C8"}, "", "animidx-cli: Error: Could not open anim.idx!\n", 3, {}},
+        {"no file", {"clear", "@MISSING@", "C8"}, "", kNoFile, 3, {}},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -259,12 +370,13 @@ std::string Flowed(const std::string& text) {
 // the core's.
 TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
     const std::string synopses[] = {
-        "animidx-cli copy [--dry-run] FILE OLD NEW [OLD NEW]...",
-        "animidx-cli clear [--dry-run] FILE ID...",
-        "animidx-cli info FILE ID...",
-        "animidx-cli free [--band high|low|human] FILE",
+        "animidx-cli copy [OPTION]... FILE OLD NEW [OLD NEW]...",
+        "animidx-cli clear [OPTION]... FILE ID...",
+        "animidx-cli info [OPTION]... FILE ID...",
+        "animidx-cli records [OPTION]... FILE ID...",
+        "animidx-cli free [OPTION]... FILE",
     };
-    for (const char* command : {"", "copy", "clear", "info", "free"}) {
+    for (const char* command : {"", "copy", "clear", "info", "records", "free"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args = {"--help"};
         if (*command) args.insert(args.begin(), command);
@@ -290,22 +402,6 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
     }
 }
 
-#ifndef _WIN32
-// The README states the same table, row for row.
-TEST(CliReadme, StatesTheStatusTable) {
-    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
-    std::string table;
-    for (const cli::EndingRow& row : cli::kEndings) {
-        table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
-    }
-    EXPECT_NE(readme.find("|---|---|\n" + table), std::string::npos) << table;
-    // And the highest ID the core takes, as the window's manual page does.
-    const std::string last = FormatAnimationId(kLastAddressableId);
-    EXPECT_NE(readme.find("from `0` to `" + last + "`"), std::string::npos);
-    EXPECT_NE(ReadText(ANIMIDX_SOURCE_DIR "/data/animidx.1.in").find("from 0 to " + last + ";"), std::string::npos);
-}
-#endif
-
 TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
     {
         IndexFile writer(file);  // as the window holds it during a copy
@@ -317,7 +413,7 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
         // ID texts are checked before the file is opened, in a batch as in a single copy.
         const Result invalid = RunCli(dir, {"copy", file, "C8", "C9", "0", "xyz"});
         EXPECT_EQ(invalid.status, 2);
-        EXPECT_EQ(invalid.err, "animidx-cli: pair 2 (0 -> xyz): Enter a valid new Animation ID\n");
+        EXPECT_EQ(invalid.err, "animidx-cli: pair 2 (0 -> xyz): " + Invalid(kNew, "xyz"));
     }
     IndexFile reader(file, IndexFile::Access::ReadOnly);
     EXPECT_EQ(RunCli(dir, {"free", file, "--band", "high"}).status, 0);

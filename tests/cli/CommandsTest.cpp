@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Arguments.h"
 #include "FaultyFile.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
@@ -64,12 +65,12 @@ TEST(CommandsTest, AReadErrorEndsEveryCommand) {
         {"clear", [&](std::FILE* out, std::FILE* err) { return Clear(path, {"C8"}, false, out, err, writer); },
          "ID C8: ", ""},
         {"info", [&](std::FILE* out, std::FILE* err) { return Info(path, {"C9"}, out, err, reader); }, "", ""},
-        {"free", [&](std::FILE* out, std::FILE* err) { return Free(path, std::nullopt, out, err, reader); }, "", ""},
+        {"free", [&](std::FILE* out, std::FILE* err) { return Free(path, std::nullopt, false, out, err, reader); }, "", ""},
     };
     for (const auto& [name, command, about, expectedOut] : commands) {
         SCOPED_TRACE(name);
         CapturedStream out, err;
-        EXPECT_EQ(command(out.get(), err.get()), kRefused);
+        EXPECT_EQ(command(out.get(), err.get()), StatusOf(Ending::Refused));
         EXPECT_EQ(err.Text(), "animidx-cli: " + about + "Error: Could not read anim.idx! (" + Eio().message() + ")\n");
         EXPECT_EQ(out.Text(), expectedOut);
     }
@@ -92,15 +93,15 @@ TEST(CommandsTest, AFailedWriteSaysWhyAndWhatBecameOfTheFile) {
     } cases[] = {
         {"a full disk",
          {.cutWrite = 1, .cutAfter = 10},
-         kRefused,
+         StatusOf(Ending::Refused),
          "animidx-cli: Error: Could not write to anim.idx! (" +
              std::make_error_code(std::errc::no_space_on_device).message() + ")\n"},
         {"a flush that fails, and then the restore's too",
          {.failSyncsFrom = 1},
-         kStateUnknown,
+         StatusOf(Ending::StateUnknown),
          "animidx-cli: Error: Could not write to anim.idx (" + Eio().message() +
              "), nor put back what was there: its state is unknown. \"animidx-cli info\" shows it.\n"},
-        {"a close that fails after everything was flushed", {.failClose = true}, kDone, ""},
+        {"a close that fails after everything was flushed", {.failClose = true}, StatusOf(Ending::Done), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +109,53 @@ TEST(CommandsTest, AFailedWriteSaysWhyAndWhatBecameOfTheFile) {
         CapturedStream out, err;
         EXPECT_EQ(Copy(path, {{"C8", "C9"}}, false, out.get(), err.get(), FaultyOpener(c.faults)), c.status);
         EXPECT_EQ(err.Text(), c.err);
+    }
+}
+
+// The backup that copy's and clear's words and the environment ask for, as
+// cp reads them; what a batch is given.
+TEST(CommandsTest, TheBackupOptionsAsCpReadsThem) {
+    using enum BackupControl;
+    const struct {
+        std::vector<std::string> words;  // after the command
+        const char* versionControl;
+        const char* suffix;
+        std::optional<BackupControl> control;  // none for a usage error
+        std::string expectedSuffix = "~";
+    } cases[] = {
+        {{"anim.idx", "C8", "C9"}, "numbered", ".old", None, ".old"},
+        {{"-b", "anim.idx", "C8", "C9"}, nullptr, nullptr, Existing},
+        {{"anim.idx", "-b", "C8", "C9"}, "t", nullptr, Numbered},
+        {{"--backup", "anim.idx", "C8", "C9"}, "never", nullptr, Simple},
+        {{"--backup", "anim.idx", "C8", "C9"}, "", nullptr, Existing},
+        {{"--backup=nil", "anim.idx", "C8", "C9"}, "numbered", nullptr, Existing},
+        {{"--backup=", "anim.idx", "C8", "C9"}, "off", nullptr, None},
+        {{"--ba=nu", "anim.idx", "C8", "C9"}, nullptr, nullptr, Numbered},
+        {{"--backup=simple", "-S", ".bak", "anim.idx", "C8", "C9"}, nullptr, ".old", Simple, ".bak"},
+        {{"-S.bak", "anim.idx", "C8", "C9"}, nullptr, nullptr, Existing, ".bak"},
+        {{"-bS", ".bak", "anim.idx", "C8", "C9"}, "simple", nullptr, Simple, ".bak"},
+        {{"--suffix=.bak", "anim.idx", "C8", "C9"}, "none", nullptr, None, ".bak"},
+        {{"-b", "anim.idx", "C8", "C9"}, nullptr, "", Existing},
+        {{"--backup=x", "anim.idx", "C8", "C9"}, nullptr, nullptr, std::nullopt},
+        {{"--backup=n", "anim.idx", "C8", "C9"}, nullptr, nullptr, std::nullopt},  // none, nil, never or numbered
+        {{"-b", "anim.idx", "C8", "C9"}, "sideways", nullptr, std::nullopt},
+    };
+    const Command& copy = kCommands.front();
+    ASSERT_EQ(copy.name, "copy");
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.words;
+        std::string line;
+        for (const std::string& word : words) line += " " + word;
+        SCOPED_TRACE(line + (c.versionControl ? std::string(" VERSION_CONTROL=") + c.versionControl : ""));
+        std::vector<char*> pointers;
+        for (std::string& word : words) pointers.push_back(word.data());
+        Request request;
+        ASSERT_EQ(ReadCommandWords(copy, pointers, request), std::nullopt);
+        const std::optional<BackupRequest> backup = BackupOf(request, c.versionControl, c.suffix);
+        ASSERT_EQ(backup.has_value(), c.control.has_value());
+        if (!backup) continue;
+        EXPECT_EQ(backup->control, *c.control);
+        EXPECT_EQ(backup->suffix, c.expectedSuffix);
     }
 }
 

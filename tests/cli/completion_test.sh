@@ -37,15 +37,27 @@ expect() {
 }
 
 expect animidx-cli c : clear copy
-expect animidx-cli "" : clear copy free info
+expect animidx-cli "" : clear copy free info records
+expect animidx-cli r : records
 expect animidx-cli --v : --version
 expect animidx-cli - : --help --version
 expect animidx-cli free anim.idx --band "" : high human low
 expect animidx-cli free --band l : low
 expect animidx-cli free anim.idx --band = h : high human
+expect animidx-cli free anim.idx --band = : high human low
+expect animidx-cli free anim.idx --band=l : --band=low
 expect animidx-cli free --b : --band
-expect animidx-cli copy -- : --dry-run --help
-expect animidx-cli info - : --help
+expect animidx-cli free --l : --list
+expect animidx-cli copy -- : --backup --dry-run --help --pairs-from --suffix
+expect animidx-cli clear --i : --ids-from
+expect animidx-cli info - : --help --ids-from
+expect animidx-cli records - : --help --ids-from
+expect animidx-cli copy anim.idx --pairs-from ot : other.idx
+expect animidx-cli copy anim.idx --pairs-from = ot : other.idx
+expect animidx-cli copy --pairs-from=ot : --pairs-from=other.idx
+expect animidx-cli clear -S "" : ""
+expect animidx-cli clear -S .bak ani : anim.bak anim.idx animations
+expect animidx-cli copy -b ani : anim.bak anim.idx animations
 expect animidx-cli copy ani : anim.bak anim.idx animations
 expect animidx-cli free --band low o : other.idx
 expect animidx-cli copy --dry-run anim.idx C : ""

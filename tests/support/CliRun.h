@@ -36,6 +36,21 @@ inline std::string Resolve(std::string text, const std::string& file, const std:
     return text;
 }
 
+// One argument list, with what the program ends with and prints, and
+// whether it copies C8 to C9.
+struct CliCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    bool changesFile = false;
+};
+
+// What follows every usage error.
+inline const std::string kTry = "Try 'animidx-cli --help' for more information.\n";
+// An expected text that ends so is what the actual one begins with.
+inline const std::string kMore = "@MORE@";
+
 class CliTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -47,6 +62,7 @@ protected:
 
 }  // namespace animidx::testing
 
-// RunCli(dir, args), each system's own: the build puts the folder of this
-// system's helpers on the include path.
+// RunCli(dir, args) and the argument lists that only one system takes as
+// they are (kSystemCommandLines), each system's own: the build puts the
+// folder of this system's helpers on the include path.
 #include "CliRunPlatform.h"

@@ -26,6 +26,13 @@ struct Start {
     bool readerStuck = false;                      // standard output is a pipe whose reader never reads
     std::function<void(pid_t)> whileRunning = {};  // given the started process, before it is waited for
     bool merged = false;                           // standard error goes where standard output goes (2>&1)
+    std::string input = {};                        // a file for standard input
+};
+
+// "/?" is a path here.
+inline const CliCase kSystemCommandLines[] = {
+    {{"/?"}, 2, "", "animidx-cli: unknown command '/?'\n" + kTry},
+    {{"copy", "/?", "C8", "C9"}, 3, "", "animidx-cli: Error: Could not open anim.idx! ('/?': @NOFILE@)\n"},
 };
 
 // Runs animidx-cli with `args`, with SIGPIPE and SIGXFSZ at their defaults
@@ -54,6 +61,7 @@ inline Result RunCli(const TempDir& dir, std::vector<std::string> args, const St
     } else {
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
+    if (!start.input.empty()) posix_spawn_file_actions_addopen(&actions, 0, start.input.c_str(), O_RDONLY, 0);
     for (int fd : start.closed) posix_spawn_file_actions_addclose(&actions, fd);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

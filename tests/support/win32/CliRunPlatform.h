@@ -13,6 +13,12 @@ struct Start {
     bool merged = false;  // standard error goes where standard output goes (2>&1)
 };
 
+// How Windows users ask for help.
+inline const CliCase kSystemCommandLines[] = {
+    {{"/?"}, 0, "Usage: animidx-cli copy [OPTION]... FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
+    {{"copy", "/?"}, 0, "Usage: animidx-cli copy [OPTION]... FILE OLD NEW [OLD NEW]...\n" + kMore, ""},
+};
+
 inline Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const Start& start = {}) {
     const ProgramRun run = RunProgram(ProgramBeside(L"animidx-cli.exe"), args, dir.path(), start.merged);
     return {UnixLines(run.out), UnixLines(run.err), run.status};

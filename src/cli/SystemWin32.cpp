@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "WideTextWin32.h"
 
@@ -49,5 +50,16 @@ void Write(std::FILE* to, std::string_view text) {
     // and a failure there shows on the stream as any other.
     std::fwrite(text.data(), 1, text.size(), to);
 }
+
+// How Windows programs are asked for help.
+bool AsksForHelp(std::string_view word) { return word == "/?"; }
+
+// The path as characters, so that any name opens, whatever the code page.
+std::FILE* OpenToRead(const std::string& path) {
+    const std::optional<std::wstring> wide = Widen(path);
+    return wide ? ::_wfopen(wide->c_str(), L"rb") : nullptr;
+}
+
+std::error_code NoSuchFile() { return {ERROR_FILE_NOT_FOUND, std::system_category()}; }
 
 }  // namespace animidx::cli

@@ -1,0 +1,338 @@
+// The texts made from the tables: each help, the version, the manual page's
+// source and the shell completion.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Arguments.h"
+#include "Commands.h"
+#include "SignalHold.h"
+#include "VersionNotice.h"
+
+namespace animidx::cli {
+namespace {
+
+constexpr std::string_view kSummary = ANIMIDX_DESCRIPTION ".";
+
+// The signals that wait while a batch writes, as the help and the manual
+// page name them.
+constexpr std::string_view kListRules =
+    "LIST is a path, or - for standard input. One pair (or ID) a line, its fields parted by blanks, tabs, a "
+    "comma or a semicolon; blank lines, lines beginning with #, CRLF line ends and a UTF-8 byte-order mark are "
+    "fine. A bad line is named as LIST:LINE and nothing is written; otherwise the batch is the same as from "
+    "operands, which come first.";
+
+constexpr std::string_view kBackupRules =
+    "CONTROL names the backup: none or off (none), numbered or t (FILE.~N~), existing or nil (numbered where "
+    "numbered backups exist, simple otherwise), simple or never (FILE and the suffix).";
+
+constexpr Operand kEnvironment[] = {
+    {"VERSION_CONTROL", "the CONTROL of -b and of --backup without one (existing when unset)"},
+    {"SIMPLE_BACKUP_SUFFIX", "the suffix when -S is not given (~ when unset)"},
+};
+
+constexpr std::string_view kPromise =
+    "A copy or a clear happens completely or leaves the file as it was. Only a power cut may leave part of one "
+    "written; each new ID is then either still free or wholly copied.";
+
+void Out(std::string_view text) { Write(stdout, text); }
+
+int Flushed() {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? StatusOf(Ending::Done) : StatusOf(Ending::ResultLost);
+}
+
+// Two columns, the second from `column` and wrapped within 79 columns, as
+// the option lists of other programs have it; `column` 0 makes a paragraph.
+void OutItem(std::string_view left, std::string_view right, std::size_t column = 24) {
+    std::string text(left);
+    if (column > 0) {
+        text += left.size() + 2 <= column ? std::string(column - left.size(), ' ') : "\n" + std::string(column, ' ');
+    }
+    std::size_t width = column;
+    for (std::size_t at = 0; at < right.size();) {
+        const std::size_t blank = std::min(right.find(' ', at), right.size());
+        const std::string_view word = right.substr(at, blank - at);
+        if (width > column && width + 1 + word.size() > 79) {
+            text += "\n" + std::string(column, ' ');
+            width = column;
+        } else if (width > column) {
+            text += ' ';
+            ++width;
+        }
+        text += word;
+        width += word.size();
+        at = blank + 1;
+    }
+    Out(text + "\n");
+}
+
+void OutParagraph(std::string_view text) {
+    Out("\n");
+    OutItem("", text, 0);
+}
+
+// The names of the held signals that `fromOthersOnly` picks, as "A, B and C".
+std::string HeldSignalNames(bool fromOthersOnly) {
+    std::vector<std::string_view> names;
+    for (const HeldSignal& held : kHeldSignals) {
+        if (held.onlyFromOthers == fromOthersOnly) names.push_back(held.name);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+std::string SignalsParagraph() {
+    const std::string fromOthers = HeldSignalNames(true);
+    return "A signal that ends a program (" + HeldSignalNames(false) +
+           (fromOthers.empty() ? "" : "; " + fromOthers + " when another program sends them") +
+           ") takes effect at once, also before the first write, except while copy or clear writes: then it waits "
+           "until the whole batch is on the disk, or undone, and ends the program before its log is printed. Once "
+           "the file is settled it takes effect at once, also while the log waits in a pipe that nobody reads. A "
+           "signal the program ignores stays ignored. info tells what became of each ID.";
+}
+
+void OutSynopses(const Command& command, std::string_view lead) {
+    const bool options = (command.options & ~unsigned{kHelp}) != 0;
+    const std::string start = std::string(kProgram) + " " + std::string(command.name) + (options ? " [OPTION]..." : "");
+    Out(std::string(lead) + start + " " + std::string(command.synopsis) + "\n");
+    for (const OptionRow& row : kOptions) {
+        if ((row.option & (kPairsFrom | kIdsFrom)) && (command.options & row.option)) {
+            Out("  or:  " + start + " FILE --" + std::string(row.name) + "=" + std::string(row.value) + "\n");
+        }
+    }
+}
+
+// The commands that take an option, for the program's help; none when every
+// command does, "before a command" when none does.
+std::string TakenBy(const OptionRow& row) {
+    std::string names;
+    std::size_t count = 0;
+    for (const Command& command : kCommands) {
+        if (!(command.options & row.option)) continue;
+        names += (names.empty() ? "" : ", ") + std::string(command.name);
+        ++count;
+    }
+    if (count == kCommands.size()) return "";
+    return (count == 0 ? "before a command" : names) + ": ";
+}
+
+void OutOptions(unsigned options, bool program) {
+    Out("\nOptions:\n");
+    for (const OptionRow& row : kOptions) {
+        if (!(options & row.option)) continue;
+        std::string left = row.letter ? std::string("  -") + row.letter + ", --" : std::string("      --");
+        left += row.name;
+        if (row.valueOptional) {
+            left += "[=" + std::string(row.value) + "]";
+        } else if (!row.value.empty()) {
+            left += "=" + std::string(row.value);
+        }
+        std::string help = program ? TakenBy(row) : std::string();
+        help += row.help;
+        if (row.option == kBand) help += Bands(", ", " or ");
+        OutItem(left, help);
+    }
+}
+
+// What the helps of the commands that take `options` add, each once.
+void OutNotes(unsigned options, bool manual) {
+    Out("\nIDs are hexadecimal without a prefix or a sign, from 0 to " +
+        animidx::FormatAnimationId(animidx::kLastAddressableId) +
+        "; a word\nof - and hexadecimal digits is an ID, not an option.\n");
+    if (options & (kPairsFrom | kIdsFrom)) OutParagraph(kListRules);
+    if (options & kBackup) OutParagraph(kBackupRules);
+    if (options & kDryRun) OutParagraph(kPromise);
+    if ((options & kVersion) && !manual) OutParagraph(SignalsParagraph());
+}
+
+// What the help ends with: the environment the options read, and the
+// statuses.
+void OutEnd(unsigned options, bool manual) {
+    if (options & kBackup) {
+        Out("\nEnvironment:\n");
+        for (const Operand& variable : kEnvironment) OutItem("  " + std::string(variable.name), variable.help);
+    }
+    Out(manual ? "\n*Exit status*\n" : "\nExit status:\n");
+    for (const EndingRow& row : kEndings) OutItem("  " + std::to_string(row.status), row.says, 5);
+}
+
+int ProgramHelp(bool manual) {
+    for (const Command& command : kCommands) {
+        OutSynopses(command, &command == &kCommands.front() ? "Usage: " : "  or:  ");
+    }
+    Out("  or:  " + std::string(kProgram) + " --help | --version\n");
+    Out(std::string(kSummary) + "\n\nCommands:\n");
+    unsigned options = kHelp | kVersion;
+    for (const Command& command : kCommands) {
+        OutItem("  " + std::string(command.name), command.summary);
+        options |= command.options;
+    }
+    OutOptions(options, true);
+    OutNotes(options, manual);
+    for (const Command& command : kCommands) {
+        if (!command.output.empty()) Out("\nOutput of " + std::string(command.name) + std::string(command.output));
+    }
+    OutEnd(options, manual);
+    if (manual) {
+        Out("\n*Signals*\n");
+        OutItem("", SignalsParagraph(), 0);
+    }
+    return Flushed();
+}
+
+// The bash completion's function, with the tables' words put in.
+constexpr std::string_view kCompletion = R"(# bash completion for @PROGRAM@: its commands, each command's options, the
+# values of --band, and file names for FILE and LIST. IDs are not completed.
+# Made by the program itself from its tables; it needs nothing of the
+# bash-completion package, which loads it.
+
+_animidx_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local before= lead=
+    ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
+    COMPREPLY=()
+    # --band=VALUE, which bash splits at the "=" or keeps whole.
+    if [[ $cur == = ]]; then
+        before=$prev prev=$cur cur=
+    elif [[ $cur == --*=* ]]; then
+        before=${cur%%=*} prev== lead=${cur%%=*}= cur=${cur#*=}
+    fi
+
+    # The command, and whether FILE was given, from the words before this one.
+    local command= file= ended= i word
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if [[ -z $command ]]; then
+            [[ $word == -* ]] || command=$word
+            continue
+        fi
+        if [[ -z $ended ]]; then
+            case $word in
+                --) ended=1; continue ;;
+                @VALUED@) ((i++)); [[ ${COMP_WORDS[i]} == = ]] && ((i++)); continue ;;
+                @FLAGS@) continue ;;
+                -[0-9a-fA-F]*) ;;  # an ID text, not an option
+                -*) continue ;;
+            esac
+        fi
+        file=1
+        break
+    done
+
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -W '@COMMANDS@' -- "$cur")
+        fi
+        return
+    fi
+
+    if [[ -z $ended ]]; then
+        local option=$prev
+        [[ $prev == = ]] && option=$before
+        case $option in
+            --band)
+                mapfile -t COMPREPLY < <(compgen -P "$lead" -W '@BANDS@' -- "$cur")
+                return ;;
+            @LISTS@)
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -P "$lead" -f -- "$cur")
+                return ;;
+            @VALUED@) return ;;
+        esac
+    fi
+
+    if [[ -z $ended && $cur == -* && $cur != -[0-9a-fA-F]* ]]; then
+        local options
+        case $command in
+@OPTIONS@        esac
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        return
+    fi
+
+    if [[ -z $file ]]; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
+}
+
+complete -F _animidx_cli @PROGRAM@
+)";
+
+void Replace(std::string& text, std::string_view word, const std::string& by) {
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + by.size())) {
+        text.replace(at, word.size(), by);
+    }
+}
+
+}  // namespace
+
+std::string Bands(std::string_view between, std::string_view last) {
+    std::string text;
+    for (std::size_t i = 0; i < animidx::kBands.size(); ++i) {
+        if (i > 0) text += i + 1 == animidx::kBands.size() ? last : between;
+        text += animidx::kBands[i].name;
+    }
+    return text;
+}
+
+int Help() { return ProgramHelp(false); }
+
+int Manual() { return ProgramHelp(true); }
+
+int CommandHelp(const Command& command) {
+    OutSynopses(command, "Usage: ");
+    Out(std::string(command.summary) + "\n\nOperands:\n");
+    for (const Operand& operand : command.operands) OutItem("  " + std::string(operand.name), operand.help);
+    OutOptions(command.options, false);
+    OutNotes(command.options, false);
+    if (!command.output.empty()) Out("\nOutput" + std::string(command.output));
+    OutEnd(command.options, false);
+    return Flushed();
+}
+
+// As the GNU coding standards have it.
+int Version() {
+    Out(std::string(kProgram) + " " ANIMIDX_VERSION "\n" ANIMIDX_VERSION_NOTICE);
+    return Flushed();
+}
+
+int CompletionScript() {
+    std::string script(kCompletion);
+    std::string commands, lists, valued, flags, options;
+    for (const Command& command : kCommands) {
+        commands += (commands.empty() ? "" : " ") + std::string(command.name);
+        std::string names;
+        for (const OptionRow& row : kOptions) {
+            if (command.options & row.option) names += (names.empty() ? "--" : " --") + std::string(row.name);
+        }
+        options += "            " + std::string(command.name) + ") options='" + names + "' ;;\n";
+    }
+    for (const OptionRow& row : kOptions) {
+        if (row.letter && (row.value.empty() || row.valueOptional)) {
+            flags += (flags.empty() ? "-" : " | -") + std::string(1, row.letter);
+        }
+        if (row.value.empty() || row.valueOptional) continue;
+        std::string spelled = "--" + std::string(row.name);
+        if (row.letter) spelled += std::string(" | -") + row.letter;
+        valued += (valued.empty() ? "" : " | ") + spelled;
+        if (row.option & (kPairsFrom | kIdsFrom)) lists += (lists.empty() ? "" : " | ") + spelled;
+    }
+    Replace(script, "@COMMANDS@", commands);
+    Replace(script, "@OPTIONS@", options);
+    Replace(script, "@VALUED@", valued);
+    Replace(script, "@LISTS@", lists);
+    Replace(script, "@FLAGS@", flags);
+    Replace(script, "@BANDS@", Bands(" ", " "));
+    Replace(script, "@PROGRAM@", std::string(kProgram));
+    Out(script);
+    return Flushed();
+}
+
+}  // namespace animidx::cli

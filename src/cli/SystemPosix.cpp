@@ -1,0 +1,21 @@
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "Arguments.h"
+#include "Commands.h"
+
+namespace animidx::cli {
+
+// A terminal takes the bytes as they are: its locale decides how they show.
+void Write(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+// "/?" is a path here.
+bool AsksForHelp(std::string_view) { return false; }
+
+std::FILE* OpenToRead(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+std::error_code NoSuchFile() { return {ENOENT, std::generic_category()}; }
+
+}  // namespace animidx::cli
