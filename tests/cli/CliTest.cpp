@@ -111,7 +111,7 @@ TEST_F(CliTest, CommandLines) {
         {{"copy", "--", "@FILE@", "C8", "--dry-run"}, 2, "", "animidx-cli: " + Invalid(kNew, "--dry-run")},
         {{"--", "info", "@FILE@", "C9"}, 0, "C9\t201\tlow\t22065\t264780\t780\tfree\n", ""},
         {{"-b", "copy", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: '-b' is not an option before a command\n" + kTry},
-        {{"copy", "-S", ".bak", "@FILE@", "C8", "C9"}, 0, kCopyLines + "Wrote 780 bytes of index-data to cID 201\n", "", true},
+        {{"copy", "-S", ".bak", "@FILE@", "C8", "C9"}, 0, "Kept a backup of anim.idx in @FILE@.bak\n" + kCopyLines + "Wrote 780 bytes of index-data to cID 201\n", "", true},
         {{"copy", "@FILE@", "C8", "C9", "--dry-run"}, 0, kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n", ""},
         {{"copy", "--dr", "@FILE@", "C8", "C9"}, 0, kCopyLines + "Dry run: would write 780 bytes of index-data to cID 201; nothing was written\n", ""},
         {{"free", "--b", "low", "@FILE@"}, 0, "low\t3\tC9-CB\n", ""},
