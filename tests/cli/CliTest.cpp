@@ -1,14 +1,17 @@
 // Runs the real animidx-cli against small real index files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CliRun.h"
+#include "FolderContents.h"
 #include "Commands.h"
 #include "IndexFile.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
+#include "Utf8Path.h"
 #include "VersionNotice.h"
 
 namespace animidx {
@@ -265,6 +268,30 @@ TEST_F(CliTest, RecordsShowTheBytesOfEachBlock) {
         }
     }
     EXPECT_EQ(result.out, expected);
+}
+
+// A backup holds the file as it was before the copy; one that cannot be
+// made refuses the copy, and the file and its folder stay as they were.
+TEST_F(CliTest, ABackupKeepsTheFileBeforeTheCopyOrRefusesIt) {
+    const Result kept = RunCli(dir, {"copy", "--backup=numbered", file, "C8", "C9"});
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_EQ(ReadFile(file), index.CopiedC8ToC9());
+    EXPECT_EQ(ReadFile(file + ".~1~"), before);
+
+    WriteFile(file, before);
+    std::filesystem::create_directory(PathFromUtf8(file + "~"));  // where the simple backup would go
+    // The run's own output files aside.
+    const auto contents = [&] {
+        FolderContents held = ContentsOf(dir.path());
+        std::erase_if(held, [&](const auto& entry) { return !entry.first.starts_with("anim.idx"); });
+        return held;
+    };
+    const FolderContents was = contents();
+    const Result refused = RunCli(dir, {"copy", "--backup=simple", file, "C8", "C9"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, kChecking + "\n");
+    EXPECT_TRUE(refused.err.starts_with("animidx-cli: Error: Could not make a backup of anim.idx! (")) << refused.err;
+    EXPECT_EQ(contents(), was);
 }
 
 // Standard output and error in one file read in the order of events: the
