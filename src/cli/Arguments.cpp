@@ -262,7 +262,8 @@ std::optional<int> ReadList(const std::string& list, std::size_t perLine, std::v
         if (fields.empty() || fields.front().starts_with('#')) continue;
         const std::string where = list + ":" + std::to_string(number) + ": ";
         if (fields.size() != perLine) {
-            Complain(stderr, where + (perLine == 2 ? "a line holds one pair, OLD NEW, not " : "a line holds one ID, not ") +
+            Complain(stderr, where +
+                                 (perLine == 2 ? "a line holds one pair, OLD NEW, not " : "a line holds one ID, not ") +
                                  Quoted(line));
             return StatusOf(Ending::BadList);
         }
@@ -355,7 +356,7 @@ constexpr std::string_view kInfoOutput = R"(, one line per ID, fields separated 
     beyond-end      the first record does not lie inside the file: neither
 )";
 
-constexpr std::string_view kRecordsOutput = R"(, one line per record of each ID's block that lies inside the file,
+constexpr std::string_view kRecordsOutput = R"(, one line per record of each ID's block inside the file,
 fields separated by tabs:
   ID in hex, the record's number in the block (from 0), its byte offset,
   and its 12 bytes in hex (40 07 04 00 ...).
@@ -388,7 +389,8 @@ std::optional<int> CountOperands(const Command& command, const Request& request)
     const std::vector<std::string>& operands = request.operands;
     const bool listed = (request.given & (kPairsFrom | kIdsFrom)) != 0;
     const std::size_t needed = listed ? 1 : command.operands.size();
-    if (operands.size() < needed) return Wrong("missing operand " + std::string(command.operands[operands.size()].name));
+    if (operands.size() < needed)
+        return Wrong("missing operand " + std::string(command.operands[operands.size()].name));
     if (!command.more && operands.size() > needed) return Wrong("unexpected operand " + Quoted(operands[needed]));
     if ((command.options & kPairsFrom) && operands.size() % 2 == 0) {  // FILE and the pairs
         return Wrong(std::string(command.name) + " takes IDs in pairs: OLD NEW [OLD NEW]...");

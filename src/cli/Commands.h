@@ -43,7 +43,9 @@ struct EndingRow {
 // them. 1 and 3 mean the file is as it was.
 inline constexpr EndingRow kEndings[] = {
     {Ending::Done, 0, "done (with --dry-run: every check passed)"},
-    {Ending::Refused, 1, "refused: a check said no (an ID in use, beyond the end of the file, a batch too large)"},
+    {Ending::Refused, 1,
+     "refused: a check said no (an ID in use, beyond the end of the file, a batch too large), or the backup could not "
+     "be made"},
     {Ending::Unreadable, 1, "the file could not be read"},
     {Ending::Undone, 1,
      "a write failed, or another program replaced the file meanwhile, and the change was undone: the file is as it "

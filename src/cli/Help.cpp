@@ -147,7 +147,8 @@ void OutNotes(unsigned options, bool manual) {
     if (options & (kPairsFrom | kIdsFrom)) OutParagraph(kListRules);
     if (options & kBackup) OutParagraph(kBackupRules);
     if (options & kDryRun) OutParagraph(kPromise);
-    if ((options & kVersion) && !manual) OutParagraph(SignalsParagraph());
+    // The signals matter where a command writes; the manual has them in a section of their own.
+    if ((options & kDryRun) && !manual) OutParagraph(SignalsParagraph());
 }
 
 // What the help ends with: the environment the options read, and the

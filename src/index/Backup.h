@@ -23,9 +23,8 @@ struct BackupRequest {
 
 // cp's names for the controls, two for each, in the order cp lists them.
 inline constexpr std::pair<std::string_view, BackupControl> kBackupControlNames[] = {
-    {"none", BackupControl::None},         {"off", BackupControl::None},
-    {"simple", BackupControl::Simple},     {"never", BackupControl::Simple},
-    {"existing", BackupControl::Existing}, {"nil", BackupControl::Existing},
+    {"none", BackupControl::None},         {"off", BackupControl::None},          {"simple", BackupControl::Simple},
+    {"never", BackupControl::Simple},      {"existing", BackupControl::Existing}, {"nil", BackupControl::Existing},
     {"numbered", BackupControl::Numbered}, {"t", BackupControl::Numbered},
 };
 

@@ -12,7 +12,8 @@ public:
             case FileError::InUse: return "the file is open in another program";
             case FileError::NotRegular: return "not a regular file";
             case FileError::Replaced: return "the file was replaced or removed while it was being written";
-            case FileError::Shortened: return "the file changed while it was read: it ended before the size it had at the open";
+            case FileError::Shortened:
+                return "the file changed while it was read: it ended before the size it had at the open";
             case FileError::SameFile: return "its name names the file itself";
         }
         return "unknown error";

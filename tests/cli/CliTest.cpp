@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "FolderContents.h"
 #include "Commands.h"
+#include "FolderContents.h"
 #include "IndexFile.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
