@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,43 @@ std::vector<std::string> Slowed(const std::string& call, int micros) {
     return prefix;
 }
 
+// The system call `pid` is stopped in, as /proc shows it: its number, then its
+// arguments; empty while it runs.
+std::vector<unsigned long long> CallOf(pid_t pid) {
+    std::ifstream shown("/proc/" + std::to_string(pid) + "/syscall");
+    std::string word;
+    if (!(shown >> word) || word == "running") return {};
+    std::vector<unsigned long long> call = {static_cast<unsigned long long>(std::stoll(word))};
+    while (shown >> word) call.push_back(std::stoull(word, nullptr, 16));
+    return call;
+}
+
+// How many writes `pid` has made, of any kind, to any file.
+long long WritesOf(pid_t pid) {
+    std::ifstream counts("/proc/" + std::to_string(pid) + "/io");
+    for (std::string name; counts >> name;) {
+        long long count = 0;
+        if (counts >> count && name == "syscw:") return count;
+    }
+    return -1;
+}
+
+// Looks at `pid` until `reached` says yes, for up to ten seconds: the calls
+// that matter are slowed for far longer than a look takes.
+template <typename Reached>
+bool AwaitState(pid_t pid, Reached reached) {
+    for (int looks = 0; pid != 0 && looks < 10000; ++looks) {
+        if (reached()) return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
+bool InCall(pid_t pid, long number) {
+    const std::vector<unsigned long long> call = CallOf(pid);
+    return !call.empty() && call[0] == static_cast<unsigned long long>(number);
+}
+
 // Waits until the file is written to, without opening it (the copy would
 // take that for another program's hold), then sends `signals` in turn.
 struct SignalsAtFirstWrite {
@@ -58,11 +97,14 @@ struct SignalsAtFirstWrite {
             ready = ::poll(&written, 1, 10000);
         } while (ready < 0 && errno == EINTR);
         sent = cli != 0 && ready == 1;
-        for (std::size_t i = 0; i < signals_.size(); ++i) {
-            // Each during a flush of its own: signals that come during one
-            // system call reach the program together, by their numbers.
-            if (i > 0) ::usleep(kFlushDelay + kFlushDelay / 3);
-            sent = sent && ::kill(cli, signals_[i]) == 0;
+        long long writes = -1;
+        for (int signal : signals_) {
+            // Each during a flush of its own, with writes between them:
+            // signals that come during one system call reach the program
+            // together, by their numbers.
+            sent = sent && AwaitState(cli, [&] { return InCall(cli, SYS_fsync) && WritesOf(cli) > writes; });
+            writes = WritesOf(cli);
+            sent = sent && ::kill(cli, signal) == 0;
         }
     }
 
@@ -144,15 +186,6 @@ TEST_F(CliSignalTest, AnInterruptedReadOrWriteIsMadeAgain) {
     }
 }
 
-// Whether `pid` has `file` open.
-bool HasOpen(pid_t pid, const std::string& file) {
-    std::error_code unreadable;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", unreadable)) {
-        if (std::filesystem::read_symlink(fd.path(), unreadable) == file) return true;
-    }
-    return false;
-}
-
 // Another program cuts the file while a batch is checked, after the first
 // pair's reads and before the second pair's old block is read: the batch is
 // refused for that pair, with what happened, and nothing is written.
@@ -167,8 +200,13 @@ TEST_F(CliSignalTest, AFileCutWhileABatchIsCheckedIsNeverCopiedFrom) {
     bool cut = false;
     start.whileRunning = [&](pid_t tracer) {
         const pid_t cli = TracedCli(tracer);
-        for (int tries = 0; cli != 0 && tries < 1000 && !HasOpen(cli, file); ++tries) ::usleep(10000);
-        ::usleep(300000);
+        // The fifth read, 0's block: the only one of 1320 bytes from the
+        // file's start.
+        const bool reading = AwaitState(cli, [&] {
+            const std::vector<unsigned long long> call = CallOf(cli);
+            return call.size() > 4 && call[0] == SYS_pread64 && call[3] == 1320 && call[4] == 0;
+        });
+        if (!reading) return;
         std::error_code failed;
         std::filesystem::resize_file(file, kCut, failed);
         cut = !failed;

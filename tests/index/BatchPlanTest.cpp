@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "BatchPlan.h"
 #include "FaultyFile.h"
@@ -47,16 +49,25 @@ TEST(ArenaTest, WhatDoesNotFitThePieceLeftGoesToANewOne) {
 
 using testing::Bytes;
 
-// The file as the plan reads it once four bytes are planned at 1300: its
-// 1200 bytes, zeros up to the planned place, then the place.
+// What the plan holds: a marker and the body after it inside the file's
+// 1200 bytes, and a marker planned at 1300, beyond its end.
 constexpr std::size_t kFileSize = 1200;
-constexpr std::int64_t kPlanned = 1300;
-const Bytes kMarker(4, std::byte{0xAA});
+struct Planned {
+    std::int64_t offset;
+    Bytes bytes;
+};
+const std::vector<Planned> kPlaces = {
+    {200, Bytes(4, std::byte{0xAA})}, {204, Bytes(100, std::byte{0xBB})}, {1300, Bytes(4, std::byte{0xCC})}};
 
+// The file as the plan reads it once kPlaces are planned: its bytes, zeros up
+// to the place beyond its end, the places over both.
 Bytes PlannedImage() {
     Bytes image = testing::Pattern(kFileSize);
-    image.resize(kPlanned);
-    image.insert(image.end(), kMarker.begin(), kMarker.end());
+    for (const auto& [offset, bytes] : kPlaces) {
+        const auto at = static_cast<std::size_t>(offset);
+        image.resize(std::max(image.size(), at + bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     return image;
 }
 
@@ -65,7 +76,7 @@ Bytes PlannedImage() {
 TEST(PlanTest, ReadsTheFileThePlacesAndZerosOnlyBeyondTheSizeAtTheOpen) {
     const struct {
         const char* name;
-        bool planned;                     // four bytes planned at 1300
+        bool planned;                     // kPlaces planned
         std::optional<std::int64_t> cut;  // the file cut to this size after the open
         std::int64_t offset;
         std::size_t size;
@@ -78,18 +89,25 @@ TEST(PlanTest, ReadsTheFileThePlacesAndZerosOnlyBeyondTheSizeAtTheOpen) {
         {"emptied", false, 0, 100, 50, true},
         {"cut, a place planned beyond the end", true, 1000, 1150, 200, true},
         {"cut, read beyond the size at the open", true, 1000, 1250, 54, false},
+        {"a place reaching into the read's start", true, {}, 202, 50, false},
+        {"a place reaching past the read's end", true, {}, 150, 52, false},
+        {"inside one place", true, {}, 220, 10, false},
+        {"across two places and the file around them", true, {}, 190, 130, false},
+        {"a place beyond the old end, read whole", true, {}, 1300, 4, false},
+        {"past the size at the open and the planned end", true, {}, 1250, 200, false},
+        {"wholly past the planned end", true, {}, 1400, 10, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
         const std::string path = dir / "anim.idx";
         testing::WriteFile(path, testing::Pattern(kFileSize));
-        // Put reads what it replaces (read 1): the cut comes after it.
-        const int cutFromRead = !c.cut ? 0 : c.planned ? 2 : 1;
+        // Put reads what each place replaces: the cut comes after those reads.
+        const int cutFromRead = !c.cut ? 0 : c.planned ? static_cast<int>(kPlaces.size()) + 1 : 1;
         testing::FaultyFile file(path, {.cutFromRead = cutFromRead, .endsAt = c.cut.value_or(0)},
                                  IndexFile::Access::ReadWrite);
         Plan plan(file);
-        if (c.planned) plan.Put(kPlanned, kMarker);
+        for (const auto& [offset, bytes] : c.planned ? kPlaces : std::vector<Planned>{}) plan.Put(offset, bytes);
         Bytes read(c.size);
 
         const Transfer transfer = plan.ReadAt(c.offset, read);
@@ -100,7 +118,7 @@ TEST(PlanTest, ReadsTheFileThePlacesAndZerosOnlyBeyondTheSizeAtTheOpen) {
         }
         ASSERT_FALSE(transfer.Failed()) << transfer.error.message();
         const Bytes image = c.planned ? PlannedImage() : testing::Pattern(kFileSize);
-        const auto from = static_cast<std::size_t>(c.offset);
+        const auto from = std::min(static_cast<std::size_t>(c.offset), image.size());
         const std::size_t expected = std::min(c.size, image.size() - from);
         ASSERT_EQ(transfer.count, expected);
         EXPECT_TRUE(std::equal(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(expected),

@@ -57,29 +57,59 @@ OneAfterAnother RunOneAfterAnother(const Bytes& before, const std::vector<CopyPa
     return result;
 }
 
+// Refused as a whole for a bad pair or a read that fails (on a dry run too,
+// whose verdict must be the real run's), naming the pair it stopped at;
+// otherwise the same as its copies one after another.
 TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
+    const std::vector<CopyPair> threeBands = {{"C8", "C9"}, {"0", "1"}, {"190", "191"}};
+    const Box readFailed = CouldNotReadBox(Eio());
     const struct {
         const char* name;
         std::vector<CopyPair> pairs;
         std::optional<std::size_t> refused;  // none: the batch is written
         std::optional<Box> box;
+        Lines shown;  // the log of a refused batch, after an "earlier" line
+        int failRead = 0;
+        CopyMode mode = CopyMode::Write;
     } cases[] = {
-        {"all good, one pair per band", {{"C8", "C9"}, {"0", "1"}, {"190", "191"}}, std::nullopt, std::nullopt},
-        {"an old ID that an earlier pair wrote", {{"C8", "C9"}, {"C9", "CA"}, {"CA", "5"}}, std::nullopt, std::nullopt},
+        {"all good, one pair per band", threeBands, std::nullopt, std::nullopt, {}},
+        {"an old ID that an earlier pair wrote", {{"C8", "C9"}, {"C9", "CA"}, {"CA", "5"}}, std::nullopt, std::nullopt, {}},
         {"an empty old ID leaves the new one free for the next pair",
          {{"2", "1"}, {"0", "1"}},
          std::nullopt,
-         std::nullopt},
-        {"a bad ID in the middle", {{"C8", "C9"}, {"zz", "1"}, {"190", "191"}}, 1, kOldInvalidBox},
-        {"two pairs with the same new ID", {{"C8", "C9"}, {"0", "C9"}}, 1, kInUseBox},
-        {"a cut-off old block last", {{"C8", "C9"}, {"0", "1"}, {"193", "CA"}}, 2, kOldBeyondEndBox},
+         std::nullopt,
+         {}},
+        // A bad ID text stops the batch before the log is touched; a check on
+        // the file shows the lines of the pair it stopped.
+        {"a bad ID in the middle", {{"C8", "C9"}, {"zz", "1"}, {"190", "191"}}, 1, kOldInvalidBox, {"earlier"}},
+        {"two pairs with the same new ID", {{"C8", "C9"}, {"0", "C9"}}, 1, kInUseBox, {kChecking}},
+        {"a cut-off old block last",
+         {{"C8", "C9"}, {"0", "1"}, {"193", "CA"}},
+         2,
+         kOldBeyondEndBox,
+         {kChecking, kHumanLine}},
         // 193's block runs past the end of the file until the first pair
         // fills it; only the planned growth makes it whole.
-        {"an old block an earlier pair wrote past the end", {{"190", "193"}, {"193", "1"}}, std::nullopt, std::nullopt},
+        {"an old block an earlier pair wrote past the end", {{"190", "193"}, {"193", "1"}}, std::nullopt, std::nullopt, {}},
         {"the same new ID twice, the first copy keeping it free",
          {{"2", "1"}, {"C8", "1"}},
          std::nullopt,
-         std::nullopt},
+         std::nullopt,
+         {}},
+        // Each pair reads its new ID's marker, its old block and what it
+        // overwrites.
+        {"the second pair's marker unreadable", threeBands, 1, readFailed, {kChecking}, 4},
+        {"the third pair's old block unreadable", threeBands, 2, readFailed, {kChecking, kHumanLine}, 8},
+        {"the third pair's overwritten block unreadable", threeBands, 2, readFailed, {kChecking, kHumanLine}, 9},
+        {"the second pair's marker unreadable, on a dry run", threeBands, 1, readFailed, {kChecking}, 4, CopyMode::DryRun},
+        {"the third pair's overwritten block unreadable, on a dry run",
+         threeBands,
+         2,
+         readFailed,
+         {kChecking, kHumanLine},
+         9,
+         CopyMode::DryRun},
+        {"a read after the last fails, on a dry run", threeBands, std::nullopt, std::nullopt, {}, 10, CopyMode::DryRun},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,24 +120,27 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         log.lines = {"earlier"};
         RecordingSink sink;
 
-        const Outcome outcome = Shown(CopyAnimationBlocks(path, c.pairs, log), sink);
+        const Outcome outcome =
+            Shown(CopyAnimationBlocks(path, c.pairs, log, c.mode, FaultyOpener({.failRead = c.failRead})), sink);
 
         EXPECT_EQ(outcome.item, c.refused);
         if (c.refused) {
             EXPECT_EQ(outcome.state, Outcome::State::Refused);
+            if (c.failRead != 0) {
+                EXPECT_EQ(outcome.cause, Eio());
+            }
             EXPECT_EQ(sink.boxes, std::vector<Box>{*c.box});
-            // A bad ID text stops the batch before the log is touched; a
-            // check on the file shows the lines of the pair it stopped.
-            const Lines shown = *c.box == kOldInvalidBox ? Lines{"earlier"}
-                                : *c.box == kInUseBox    ? Lines{kChecking}
-                                                         : Lines{kChecking, kHumanLine};
-            EXPECT_EQ(log.lines, shown);
+            EXPECT_EQ(log.lines, c.shown);
             EXPECT_EQ(ReadFile(path), before);
             continue;
         }
         EXPECT_EQ(outcome.state, Outcome::State::Done);
-        const OneAfterAnother reference = RunOneAfterAnother(before, c.pairs);
         EXPECT_TRUE(sink.boxes.empty());
+        if (c.mode == CopyMode::DryRun) {
+            EXPECT_EQ(ReadFile(path), before);
+            continue;
+        }
+        const OneAfterAnother reference = RunOneAfterAnother(before, c.pairs);
         EXPECT_EQ(log.lines, reference.lines);
         EXPECT_EQ(ReadFile(path), reference.after);
     }
@@ -260,49 +293,6 @@ TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
             EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotReadBox(outcome.cause)});
             EXPECT_EQ(ReadFile(file.path), file.before);
         }
-    }
-}
-
-// The reads a batch makes are those of its checks and of what it overwrites,
-// on a dry run too, whose verdict must be the real run's; a read that fails
-// names the pair it was for.
-TEST(CopyBatchTest, ReadsAndWhichPairTheirFailureConcerns) {
-    const std::vector<CopyPair> pairs = {{"C8", "C9"}, {"0", "1"}, {"190", "191"}};
-    const std::error_code eio = Eio();
-    const struct {
-        const char* name;
-        int failRead;
-        CopyMode mode;
-        Outcome::State state;
-        std::optional<std::size_t> item;
-    } cases[] = {
-        // Each pair reads its new ID's marker, its old block and what it
-        // overwrites.
-        {"the second pair's marker", 4, CopyMode::Write, Outcome::State::Refused, 1},
-        {"the third pair's old block", 8, CopyMode::Write, Outcome::State::Refused, 2},
-        {"the third pair's overwritten block", 9, CopyMode::Write, Outcome::State::Refused, 2},
-        {"the second pair's marker, on a dry run", 4, CopyMode::DryRun, Outcome::State::Refused, 1},
-        {"the third pair's overwritten block, on a dry run", 9, CopyMode::DryRun, Outcome::State::Refused, 2},
-        {"a read after the last", 10, CopyMode::DryRun, Outcome::State::Done, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const BatchFile file;
-        const std::string& path = file.path;
-        const Bytes& before = file.before;
-        LineLog log;
-        RecordingSink sink;
-
-        const Outcome outcome =
-            Shown(CopyAnimationBlocks(path, pairs, log, c.mode, FaultyOpener({.failRead = c.failRead})), sink);
-
-        EXPECT_EQ(outcome.state, c.state);
-        EXPECT_EQ(outcome.item, c.item);
-        if (c.state == Outcome::State::Refused) {
-            EXPECT_EQ(outcome.cause, eio);
-            EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotReadBox(eio)});
-        }
-        EXPECT_EQ(ReadFile(path), before);
     }
 }
 

@@ -116,11 +116,16 @@ TEST(CopyFaultTest, TheOutcomeAgreesWithTheFileWhateverCallFails) {
     const std::string path = dir / "anim.idx";
     const Bytes before = SmallIndex();
     const Bytes copied = Copied(before, 0, 1320, kBlock);
-    for (const FaultCase& c : FaultCases()) {
+    // Over a thousand runs, none of which cuts the power: the flushes need
+    // not wait for the disk.
+    const IndexFileOpener causeGone = FaultyOpener({.flushesInMemory = true});
+    WriteFile(path, before);
+    for (FaultCase& c : FaultCases()) {
         SCOPED_TRACE(c.name);
-        WriteFile(path, before);
+        Overwrite(path, before);
         LineLog log;
         RecordingSink sink;
+        c.faults.flushesInMemory = true;
 
         const Outcome outcome =
             Shown(CopyAnimationBlock(path, "0", "1", log, CopyMode::Write, FaultyOpener(c.faults)), sink);
@@ -135,9 +140,12 @@ TEST(CopyFaultTest, TheOutcomeAgreesWithTheFileWhateverCallFails) {
             continue;
         }
         ASSERT_EQ(after, before);
-        const CopyRun retry = RunCopyOn(path, after, "0", "1");
-        ASSERT_TRUE(retry.boxes.empty());
-        ASSERT_EQ(retry.after, copied);
+        // The same copy on the same file, as it was left.
+        LineLog retryLog;
+        RecordingSink retrySink;
+        Shown(CopyAnimationBlock(path, "0", "1", retryLog, CopyMode::Write, causeGone), retrySink);
+        ASSERT_TRUE(retrySink.boxes.empty());
+        ASSERT_EQ(ReadFile(path), copied);
     }
 }
 

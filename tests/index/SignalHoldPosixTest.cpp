@@ -59,6 +59,17 @@ void SendFromAnotherProcess(int signal) {
     }
 }
 
+// Waits until a thread of this process has taken `signal` from the pending
+// ones: sent to the process, it may reach another thread, later.
+void AwaitTaken(int signal) {
+    for (;;) {
+        sigset_t pending;
+        ::sigpending(&pending);
+        if (!sigismember(&pending, signal)) return;
+        std::this_thread::yield();
+    }
+}
+
 TEST(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
     for (int signal : EndingSignals()) {
         SCOPED_TRACE(signal);
@@ -72,7 +83,7 @@ TEST(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
                     {
                         const SignalHold inner;
                         ::kill(::getpid(), signal);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        AwaitTaken(signal);
                     }
                     Say("inner hold ended\n");
                 }

@@ -50,6 +50,9 @@ struct Faults {
     // Where given, every write and flush that reached the file is noted, to
     // play a crash back at any point.
     std::vector<JournalEntry>* journal = nullptr;
+    // A flush that is not failed succeeds at once without waiting for the
+    // disk: for the many runs of a test that never cuts the power.
+    bool flushesInMemory = false;
 };
 
 inline std::error_code Eio() { return {EIO, std::generic_category()}; }
@@ -85,7 +88,7 @@ public:
         ++syncs_;
         if (faults_.beforeSync) faults_.beforeSync(syncs_);
         if (syncs_ == faults_.failSync || (faults_.failSyncsFrom && syncs_ >= faults_.failSyncsFrom)) return Eio();
-        const std::error_code failed = IndexFile::Sync();
+        const std::error_code failed = faults_.flushesInMemory ? std::error_code{} : IndexFile::Sync();
         if (!failed && faults_.journal) faults_.journal->push_back({0, {}, true});
         return failed;
     }

@@ -38,6 +38,17 @@ inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Puts `bytes` in place over the start of an existing file and ends it there:
+// a file emptied and written anew is flushed at its close on some file
+// systems (ext4), which many runs on one file need not wait for.
+inline void Overwrite(const std::filesystem::path& path, const Bytes& bytes) {
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::filesystem::resize_file(path, bytes.size());
+}
+
 // A text file's whole content.
 inline std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
