@@ -84,12 +84,12 @@ TEST(PlanTest, ReadsTheFileThePlacesAndZerosOnlyBeyondTheSizeAtTheOpen) {
         testing::TempDir dir;
         const std::string path = dir / "anim.idx";
         testing::WriteFile(path, testing::Pattern(kFileSize));
-        // Put reads what it replaces (read 1): the cut comes after it.
+        // Write reads what it replaces (read 1): the cut comes after it.
         const int cutFromRead = !c.cut ? 0 : c.planned ? 2 : 1;
         testing::FaultyFile file(path, {.cutFromRead = cutFromRead, .endsAt = c.cut.value_or(0)},
                                  IndexFile::Access::ReadWrite);
         Plan plan(file);
-        if (c.planned) plan.Put(kPlanned, kMarker);
+        if (c.planned) plan.Write(kPlanned, kMarker);
         Bytes read(c.size);
 
         const Transfer transfer = plan.ReadAt(c.offset, read);

@@ -120,7 +120,7 @@ TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
     LineLog log;
     RecordingSink sink;
 
-    EXPECT_EQ(Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, CopyMode::DryRun), sink).state,
+    EXPECT_EQ(Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, BatchMode::DryRun), sink).state,
               Outcome::State::Done);
 
     const Lines low = {kChecking, kLowLine};
@@ -165,8 +165,8 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
         WriteFile(path, before);
         LineLog log;
         RecordingSink sink;
-        const Outcome outcome = Shown(CopyAnimationBlocks(path, pairs, log, CopyMode::Write, FaultyOpener(f)), sink);
-        EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
+        const Outcome outcome = Shown(CopyAnimationBlocks(path, pairs, log, BatchMode::Write, FaultyOpener(f)), sink);
+        EXPECT_EQ(outcome.state, Outcome::State::Undone);
         EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(outcome.cause)});
         EXPECT_EQ(ReadFile(path), before);
     }
@@ -175,7 +175,7 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
     std::vector<JournalEntry> journal;
     LineLog log;
     RecordingSink sink;
-    Shown(CopyAnimationBlocks(path, pairs, log, CopyMode::Write, JournalOpener(journal)), sink);
+    Shown(CopyAnimationBlocks(path, pairs, log, BatchMode::Write, JournalOpener(journal)), sink);
     ASSERT_EQ(ReadFile(path), reference.after);
     for (const Bytes& image : CrashImages(before, journal)) EXPECT_TRUE(freeOrCopied(image));
 }
@@ -190,7 +190,7 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     RecordingSink sink;
 
     // Write 1 is 0 -> 1's records after its marker, write 2 C8 -> C9's.
-    Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, log, CopyMode::Write,
+    Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, log, BatchMode::Write,
                               FaultyOpener({.cutWrite = 2, .cutAfter = 300})),
           sink);
 
@@ -210,11 +210,11 @@ TEST(CopyBatchTest, ABatchWhoseFirstWriteIsRefusedWholeSaysNothingWasWritten) {
     RecordingSink sink;
 
     // Write 1 is 0 -> 1's records after its marker.
-    const Outcome outcome = Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, log, CopyMode::Write,
+    const Outcome outcome = Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, log, BatchMode::Write,
                                                       FaultyOpener({.cutWrite = 1, .cutAfter = 0})),
                                   sink);
 
-    EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
+    EXPECT_EQ(outcome.state, Outcome::State::Undone);
     Lines expected(kC8ToC9Lines.begin(), kC8ToC9Lines.end() - 1);
     expected.push_back("Nothing was written to cID 201");
     for (const std::string& line :
@@ -243,9 +243,9 @@ TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
         {"emptied before what the third pair overwrites", 9, 0, 2},
         {"cut inside the third pair's old block", 8, insideThirdOldBlock, 2},
     };
-    for (const CopyMode mode : {CopyMode::Write, CopyMode::DryRun}) {
+    for (const BatchMode mode : {BatchMode::Write, BatchMode::DryRun}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (mode == CopyMode::DryRun ? ", on a dry run" : ""));
+            SCOPED_TRACE(std::string(c.name) + (mode == BatchMode::DryRun ? ", on a dry run" : ""));
             const BatchFile file;
             const Faults cut{.cutFromRead = c.read, .endsAt = c.cutTo};
             LineLog log;
@@ -272,18 +272,18 @@ TEST(CopyBatchTest, ReadsAndWhichPairTheirFailureConcerns) {
     const struct {
         const char* name;
         int failRead;
-        CopyMode mode;
+        BatchMode mode;
         Outcome::State state;
         std::optional<std::size_t> item;
     } cases[] = {
         // Each pair reads its new ID's marker, its old block and what it
         // overwrites.
-        {"the second pair's marker", 4, CopyMode::Write, Outcome::State::Refused, 1},
-        {"the third pair's old block", 8, CopyMode::Write, Outcome::State::Refused, 2},
-        {"the third pair's overwritten block", 9, CopyMode::Write, Outcome::State::Refused, 2},
-        {"the second pair's marker, on a dry run", 4, CopyMode::DryRun, Outcome::State::Refused, 1},
-        {"the third pair's overwritten block, on a dry run", 9, CopyMode::DryRun, Outcome::State::Refused, 2},
-        {"a read after the last", 10, CopyMode::DryRun, Outcome::State::Done, std::nullopt},
+        {"the second pair's marker", 4, BatchMode::Write, Outcome::State::Refused, 1},
+        {"the third pair's old block", 8, BatchMode::Write, Outcome::State::Refused, 2},
+        {"the third pair's overwritten block", 9, BatchMode::Write, Outcome::State::Refused, 2},
+        {"the second pair's marker, on a dry run", 4, BatchMode::DryRun, Outcome::State::Refused, 1},
+        {"the third pair's overwritten block, on a dry run", 9, BatchMode::DryRun, Outcome::State::Refused, 2},
+        {"a read after the last", 10, BatchMode::DryRun, Outcome::State::Done, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
