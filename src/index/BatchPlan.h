@@ -65,6 +65,7 @@ public:
     // memory runs out.
     void Write(std::int64_t offset, std::span<const std::byte> bytes);
 
+    std::int64_t SizeAtOpen() const { return file_.Size(); }
     Places& Changes() { return places_; }
     const Place& At(std::int64_t offset) const { return places_.at(offset); }
     // Once written, only the counts are needed: the memory goes back for the log.

@@ -258,23 +258,26 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
 // checked before it is opened, the file is opened once, every item is checked
 // and planned (a refusal stops the batch before anything is written), then
 // the plan is written and the log tells what became of each item. `Kind`
-// says what makes the batch a copy or a clear.
+// says what makes the batch a copy or a clear; a kind without texts to check
+// or lines before the open leaves out Prepare, Begin and ShowRefused.
 template <typename Kind>
 Outcome RunBatch(const std::string& path, Kind& kind, Log& shown, BatchMode mode, const IndexFileOpener& open,
                  const BackupRequest& backup) {
     LedLog log(shown);
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
-    if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
+    if constexpr (requires { kind.Prepare(); }) {
+        if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
+    }
     log.Clear();
-    kind.Begin(log);
+    if constexpr (requires { kind.Begin(log); }) kind.Begin(log);
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
     if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
     Plan plan(*file);
     const std::optional<Outcome> refused =
-        PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, *file, at); });
+        PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, at); });
     if (refused) {
-        kind.ShowRefused(log);
+        if constexpr (requires { kind.ShowRefused(log); }) kind.ShowRefused(log);
         return *refused;
     }
     return Settle(
@@ -296,7 +299,7 @@ public:
     }
     void Begin(Log& log) const { log.Append(kChecking); }
     std::size_t Count() const { return ids_.size(); }
-    std::optional<Outcome> PlanItem(Plan& plan, const IndexFile&, std::size_t at) {
+    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
         lines_.Clear();
         lines_.Append(kChecking);
         return CheckAndPlan(plan, ids_[at], buffer_, lines_);
@@ -341,12 +344,10 @@ class Clears {
 public:
     explicit Clears(const std::vector<AnimationId>& ids) : ids_(ids), items_(ids.size()) {}
 
-    std::optional<Outcome> Prepare() const { return std::nullopt; }
-    void Begin(Log&) const {}
     std::size_t Count() const { return ids_.size(); }
-    std::optional<Outcome> PlanItem(Plan& plan, const IndexFile& file, std::size_t at) {
+    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
         const AnimationBlock block = BlockOf(ids_[at]);
-        if (block.MarkerEnd() > file.Size()) return Refusal(Reason::CheckFailed, Text(text::kIdBeyondEnd));
+        if (block.MarkerEnd() > plan.SizeAtOpen()) return Refusal(Reason::CheckFailed, Text(text::kIdBeyondEnd));
         Item& item = items_[at];
         const Transfer read = plan.ReadAt(block.ByteOffset(), item.marker);
         if (read.Failed()) throw ReadError(read.error);
@@ -355,7 +356,6 @@ public:
         if (!item.wasFree) plan.Write(block.ByteOffset(), kEmptyMarker);
         return std::nullopt;
     }
-    void ShowRefused(Log&) const {}
     void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Log& log) const {
         for (std::size_t i = 0; i < ids_.size(); ++i) log.Append(Line(outcome, plan, mode, i));
     }
