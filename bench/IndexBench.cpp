@@ -55,7 +55,7 @@ Work Copy(const std::string& path, AnimationId from, AnimationId to) {
 }
 
 // One batch copying `from` to each of the `count` IDs after it.
-Work Batch(const std::string& path, AnimationId from, int count, CopyMode mode = CopyMode::Write) {
+Work Batch(const std::string& path, AnimationId from, int count, BatchMode mode = BatchMode::Write) {
     return [=](int iterations) {
         std::vector<CopyPair> pairs;
         for (AnimationId to = from + 1; to <= from + count; ++to) {
@@ -178,7 +178,7 @@ int main() {
     // Eight times the pairs: 8 is linear, and the checks may add a logarithm.
     const std::string wide = CopyFile("batch-67MiB-sparse.idx", BlockOf(400 + 32000).ByteEnd(), 400, 400 + 32000);
     Report("dry run of a batch of 32,000 pairs / of 4,000 pairs",
-           Compare(Batch(wide, 400, 32000, CopyMode::DryRun), Batch(wide, 400, 4000, CopyMode::DryRun), rounds, 1),
+           Compare(Batch(wide, 400, 32000, BatchMode::DryRun), Batch(wide, 400, 4000, BatchMode::DryRun), rounds, 1),
            10.0);
 
     if (!copyOnly) {

@@ -94,7 +94,7 @@ Ending EndingOf(const Outcome& outcome, const std::string& path) {
     using Reason = Outcome::Reason;
     switch (outcome.state) {
         case Outcome::State::Done: return Ending::Done;
-        case Outcome::State::Unchanged: return Ending::Undone;
+        case Outcome::State::Undone: return Ending::Undone;
         case Outcome::State::Unknown: return Ending::StateUnknown;
         case Outcome::State::Refused: break;
     }
@@ -103,7 +103,7 @@ Ending EndingOf(const Outcome& outcome, const std::string& path) {
         case Reason::NoFile: return Ending::NoFile;
         case Reason::Unreadable: return Ending::Unreadable;
         case Reason::CannotOpen: return CannotOpen(path);
-        case Reason::Refused:
+        case Reason::CheckFailed:
         case Reason::None: break;
     }
     return Ending::Refused;
@@ -297,7 +297,7 @@ int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRu
     const int status = ReportingFileErrors(path, err, [&] {
         KeptLog log(out);
         const Outcome outcome =
-            CopyAnimationBlocks(path, pairs, log, dryRun ? CopyMode::DryRun : CopyMode::Write,
+            CopyAnimationBlocks(path, pairs, log, dryRun ? BatchMode::DryRun : BatchMode::Write,
                                 dryRun ? OpenForReading : open, backup);
         return Finish(outcome, log, path, err, outcome.item ? AboutPair(pairs, *outcome.item) : "",
                       BeyondTheEnd(path, pairs, outcome));
@@ -312,7 +312,7 @@ int Clear(const std::string& path, const std::vector<std::string>& ids, bool dry
     const int status = ReportingFileErrors(path, err, [&] {
         KeptLog log(out);
         const Outcome outcome =
-            ClearAnimationIds(path, *parsed, log, dryRun ? CopyMode::DryRun : CopyMode::Write,
+            ClearAnimationIds(path, *parsed, log, dryRun ? BatchMode::DryRun : BatchMode::Write,
                                 dryRun ? OpenForReading : open, backup);
         return Finish(outcome, log, path, err, outcome.item ? "ID " + ids[*outcome.item] + ": " : "");
     });

@@ -56,7 +56,7 @@ Transfer Plan::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
     return read;
 }
 
-void Plan::Put(std::int64_t offset, std::span<const std::byte> bytes) {
+void Plan::Write(std::int64_t offset, std::span<const std::byte> bytes) {
     Place& place = places_[offset];
     if (bytes.size() > place.bytes.size()) {
         place.bytes = arena_.Take(bytes.size());  // wholly written below

@@ -63,8 +63,9 @@ public:
     // ID writes over the earlier one, as it would on the disk. Throws
     // ReadError when what was there cannot be read, std::bad_alloc when
     // memory runs out.
-    void Put(std::int64_t offset, std::span<const std::byte> bytes);
+    void Write(std::int64_t offset, std::span<const std::byte> bytes);
 
+    std::int64_t SizeAtOpen() const { return file_.Size(); }
     Places& Changes() { return places_; }
     const Place& At(std::int64_t offset) const { return places_.at(offset); }
     // Once written, only the counts are needed: the memory goes back for the log.

@@ -15,7 +15,7 @@ namespace animidx {
 // it, and the box that tells a refusal, come back in the outcome, which the
 // window shows.
 inline Outcome CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText,
-                                  Log& log, CopyMode mode = CopyMode::Write,
+                                  Log& log, BatchMode mode = BatchMode::Write,
                                   const IndexFileOpener& open = OpenForWriting) {
     return CopyAnimationBlocks(path, {{oldIdText, newIdText}}, log, mode, open);
 }

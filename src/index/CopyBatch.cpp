@@ -100,7 +100,7 @@ std::optional<Outcome> BackUp(const std::string& path, IndexFile& file, const Ba
                               bool& logCut) {
     const KeptBackup kept = KeepBackup(path, file, request);
     if (kept.failure)
-        return Refusal(Reason::Refused, text::CannotBackUp(kept.failure), kError, std::nullopt, kept.failure);
+        return Refusal(Reason::CheckFailed, text::CannotBackUp(kept.failure), kError, std::nullopt, kept.failure);
     try {
         if (!kept.path.empty()) log.Lead(text::KeptBackupLine(kept.path));
     } catch (const std::bad_alloc&) {
@@ -126,14 +126,14 @@ std::optional<Outcome> PlanEach(std::size_t count, Plan& plan, PlanItem planItem
         return Refusal(Reason::Unreadable, text::WithCause(e.what(), e.Cause()), kError, at, e.Cause());
     } catch (const std::bad_alloc&) {
         plan.DropBytes();
-        return Refusal(Reason::Refused, Text(text::kTooLarge));
+        return Refusal(Reason::CheckFailed, Text(text::kTooLarge));
     }
     return std::nullopt;
 }
 
 // The box of a write that failed, with the system's cause.
 void TellFailure(Outcome& outcome) {
-    if (outcome.state != Outcome::State::Unchanged && outcome.state != Outcome::State::Unknown) return;
+    if (outcome.state != Outcome::State::Undone && outcome.state != Outcome::State::Unknown) return;
     outcome.box = Outcome::Box::Error;
     outcome.caption = kError;
     if (outcome.state == Outcome::State::Unknown) {
@@ -145,25 +145,32 @@ void TellFailure(Outcome& outcome) {
     }
 }
 
+Outcome::State StateOf(Committed committed) {
+    switch (committed) {
+        case Committed::Done: return Outcome::State::Done;
+        case Committed::Undone: return Outcome::State::Undone;
+        case Committed::Unknown: break;
+    }
+    return Outcome::State::Unknown;
+}
+
 // Writes the plan, unless this is a dry run, and lets `tell` log what became
 // of each item. Signals wait from the backup, or the first write, until the
 // file is settled and the log has every line, but not for a box, which waits
 // for the user.
 template <typename Tell>
-Outcome Settle(IndexFile& file, Plan& plan, CopyMode mode, LedLog& log, Tell tell, const std::string& path,
+Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, LedLog& log, Tell tell, const std::string& path,
                const BackupRequest& backup) {
     Outcome outcome;
     {
         std::optional<SignalHold> hold;
-        if (mode == CopyMode::Write && !plan.Changes().empty()) {
+        if (mode == BatchMode::Write && !plan.Changes().empty()) {
             hold.emplace();
             // Inside the hold, so that a signal never leaves half a backup.
             if (std::optional<Outcome> refused = BackUp(path, file, backup, log, outcome.logCut))
                 return std::move(*refused);
             const CommitResult committed = Commit(file, plan);
-            constexpr Outcome::State kStates[] = {Outcome::State::Done, Outcome::State::Unchanged,
-                                                  Outcome::State::Unknown};
-            outcome.state = kStates[static_cast<int>(committed.state)];
+            outcome.state = StateOf(committed.state);
             outcome.cause = committed.state == Committed::Done ? committed.closed : committed.failure;
         }
         plan.DropBytes();
@@ -228,15 +235,15 @@ std::size_t CopyLength(Ids ids) { return std::min(BlockOf(ids.oldId).ByteLength(
 // the file. Returns the refusal, if any. Throws ReadError.
 std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer, Log& log) {
     if (!FirstRecordEmpty(plan, ids.newId))
-        return Refusal(Reason::Refused, Text(text::kInUse), Text(text::kInUseCaption));
+        return Refusal(Reason::CheckFailed, Text(text::kInUse), Text(text::kInUseCaption));
     log.Append(BandLine(ids));
     buffer.resize(BlockOf(ids.oldId).ByteLength());
     const Transfer read = plan.ReadAt(BlockOf(ids.oldId).ByteOffset(), buffer);
     if (read.Failed()) throw ReadError(read.error);
     // A block cut short by the end of the file would reach the new ID padded
     // with zeros: refuse it before anything is written.
-    if (read.count < buffer.size()) return Refusal(Reason::Refused, Text(text::kOldBeyondEnd));
-    plan.Put(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
+    if (read.count < buffer.size()) return Refusal(Reason::CheckFailed, Text(text::kOldBeyondEnd));
+    plan.Write(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
     log.Append(ReadLine(ids));
     log.Append(SeekLine(ids));
     return std::nullopt;
@@ -251,23 +258,26 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
 // checked before it is opened, the file is opened once, every item is checked
 // and planned (a refusal stops the batch before anything is written), then
 // the plan is written and the log tells what became of each item. `Kind`
-// says what makes the batch a copy or a clear.
+// says what makes the batch a copy or a clear; a kind without texts to check
+// or lines before the open leaves out Prepare, Begin and ShowRefused.
 template <typename Kind>
-Outcome RunBatch(const std::string& path, Kind& kind, Log& shown, CopyMode mode, const IndexFileOpener& open,
+Outcome RunBatch(const std::string& path, Kind& kind, Log& shown, BatchMode mode, const IndexFileOpener& open,
                  const BackupRequest& backup) {
     LedLog log(shown);
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
-    if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
+    if constexpr (requires { kind.Prepare(); }) {
+        if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
+    }
     log.Clear();
-    kind.Begin(log);
+    if constexpr (requires { kind.Begin(log); }) kind.Begin(log);
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
     if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
     Plan plan(*file);
     const std::optional<Outcome> refused =
-        PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, *file, at); });
+        PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, at); });
     if (refused) {
-        kind.ShowRefused(log);
+        if constexpr (requires { kind.ShowRefused(log); }) kind.ShowRefused(log);
         return *refused;
     }
     return Settle(
@@ -289,7 +299,7 @@ public:
     }
     void Begin(Log& log) const { log.Append(kChecking); }
     std::size_t Count() const { return ids_.size(); }
-    std::optional<Outcome> PlanItem(Plan& plan, const IndexFile&, std::size_t at) {
+    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
         lines_.Clear();
         lines_.Append(kChecking);
         return CheckAndPlan(plan, ids_[at], buffer_, lines_);
@@ -301,12 +311,12 @@ public:
         for (const std::string& line : lines_.lines) log.Append(line);
     }
     // One that is written shows every pair's lines.
-    void Tell(const Outcome& outcome, const Plan& plan, CopyMode mode, Log& log) const {
+    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Log& log) const {
         log.Clear();
         for (const Ids& pair : ids_) {
             for (const std::string& line : {kChecking, BandLine(pair), ReadLine(pair), SeekLine(pair)})
                 log.Append(line);
-            if (mode == CopyMode::DryRun) {
+            if (mode == BatchMode::DryRun) {
                 log.Append(text::WouldWriteLine(CopyLength(pair), pair.newId));
                 continue;
             }
@@ -334,22 +344,19 @@ class Clears {
 public:
     explicit Clears(const std::vector<AnimationId>& ids) : ids_(ids), items_(ids.size()) {}
 
-    std::optional<Outcome> Prepare() const { return std::nullopt; }
-    void Begin(Log&) const {}
     std::size_t Count() const { return ids_.size(); }
-    std::optional<Outcome> PlanItem(Plan& plan, const IndexFile& file, std::size_t at) {
+    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
         const AnimationBlock block = BlockOf(ids_[at]);
-        if (block.MarkerEnd() > file.Size()) return Refusal(Reason::Refused, Text(text::kIdBeyondEnd));
+        if (block.MarkerEnd() > plan.SizeAtOpen()) return Refusal(Reason::CheckFailed, Text(text::kIdBeyondEnd));
         Item& item = items_[at];
         const Transfer read = plan.ReadAt(block.ByteOffset(), item.marker);
         if (read.Failed()) throw ReadError(read.error);
         item.wasFree = IndexRecord::IsEmptyMarker(item.marker);
         item.clearedBefore = item.wasFree && plan.Changes().contains(block.ByteOffset());
-        if (!item.wasFree) plan.Put(block.ByteOffset(), kEmptyMarker);
+        if (!item.wasFree) plan.Write(block.ByteOffset(), kEmptyMarker);
         return std::nullopt;
     }
-    void ShowRefused(Log&) const {}
-    void Tell(const Outcome& outcome, const Plan& plan, CopyMode mode, Log& log) const {
+    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Log& log) const {
         for (std::size_t i = 0; i < ids_.size(); ++i) log.Append(Line(outcome, plan, mode, i));
     }
 
@@ -360,19 +367,19 @@ private:
         bool clearedBefore = false;  // free at its turn because an earlier item clears it
     };
 
-    std::string Line(const Outcome& outcome, const Plan& plan, CopyMode mode, std::size_t i) const {
+    std::string Line(const Outcome& outcome, const Plan& plan, BatchMode mode, std::size_t i) const {
         const AnimationId id = ids_[i];
         const Item& item = items_[i];
         // An ID that an earlier item clears is free at its turn only if the
         // batch is made: a failed one left it as it was.
         const bool changed = !item.wasFree || item.clearedBefore;
-        if (mode == CopyMode::Write && outcome.state != Outcome::State::Done && changed) {
+        if (mode == BatchMode::Write && outcome.state != Outcome::State::Done && changed) {
             const Place& place = plan.At(BlockOf(id).ByteOffset());
             return UndoLine(place, place.markerWritten, outcome.cause, id);
         }
-        if (item.clearedBefore && mode == CopyMode::DryRun) return text::WouldBeFreeLine(id);
+        if (item.clearedBefore && mode == BatchMode::DryRun) return text::WouldBeFreeLine(id);
         if (item.wasFree) return text::AlreadyFreeLine(id);
-        if (mode == CopyMode::DryRun) return text::WouldClearLine(id, item.marker);
+        if (mode == BatchMode::DryRun) return text::WouldClearLine(id, item.marker);
         return text::ClearedLine(id, item.marker);
     }
 
@@ -382,13 +389,13 @@ private:
 
 }  // namespace
 
-Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, CopyMode mode,
+Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, BatchMode mode,
                             const IndexFileOpener& open, const BackupRequest& backup) {
     Copies copies(pairs);
     return RunBatch(path, copies, log, mode, open, backup);
 }
 
-Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, CopyMode mode,
+Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, BatchMode mode,
                           const IndexFileOpener& open, const BackupRequest& backup) {
     Clears clears(ids);
     return RunBatch(path, clears, log, mode, open, backup);

@@ -21,8 +21,9 @@ struct CopyPair {
     std::string newIdText;
 };
 
-// DryRun makes every check and read but writes nothing.
-enum class CopyMode { Write, DryRun };
+// How a batch, a copy or a clear, runs: DryRun makes every check and read
+// but writes nothing.
+enum class BatchMode { Write, DryRun };
 
 // What a batch did and what the user is to be told of it, in one value, so
 // that what a program says agrees with the file.
@@ -30,7 +31,7 @@ struct Outcome {
     enum class State {
         Done,       // every change is on disk; on a dry run, every check passed
         Refused,    // a check said no, or the file could not be read: nothing was written
-        Unchanged,  // a write failed, and the file is back as it was, size included
+        Undone,     // a write failed, and the file is back as it was, size included
         Unknown,    // a write failed, and putting the file back failed too
     };
     State state = State::Done;
@@ -41,7 +42,7 @@ struct Outcome {
         InvalidId,   // an ID text that is not one
         CannotOpen,  // the file could not be opened for the batch
         Unreadable,  // the file could not be read
-        Refused,     // a check said no, or the batch is too large for memory
+        CheckFailed, // a check said no, or the batch is too large for memory
     };
     Reason reason = Reason::None;
     // The box that tells a refusal or a failure, if any: an error box with its
@@ -65,14 +66,14 @@ struct Outcome {
 // file is opened, in the order a single copy checks them.
 // `backup` asks for a copy of the whole file before the first write.
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log,
-                            CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting,
+                            BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
                             const BackupRequest& backup = {});
 
 // Makes each ID free again: FF FF FF FF over the first four bytes of its first
 // record, nothing else. An ID already free is left as it is; one whose first
 // record does not lie inside the file is refused. One log line per ID.
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log,
-                          CopyMode mode = CopyMode::Write, const IndexFileOpener& open = OpenForWriting,
+                          BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
                           const BackupRequest& backup = {});
 
 // Shows the outcome's box, if it has one, through the sink.

@@ -78,7 +78,7 @@ TEST(BackupTest, NamesAsCpNamesThem) {
 
 enum class Batch { CopyC8ToC9, CopyC8ToC8, Clear200, Clear201 };
 
-Outcome RunWithBackup(Batch batch, const std::string& path, LineLog& log, CopyMode mode, const BackupRequest& request,
+Outcome RunWithBackup(Batch batch, const std::string& path, LineLog& log, BatchMode mode, const BackupRequest& request,
                       const Faults& faults = {}) {
     const IndexFileOpener open = FaultyOpener(faults);
     switch (batch) {
@@ -100,7 +100,7 @@ TEST(BackupTest, IsTheFileBeforeTheBatchAndOnlyWhenTheBatchWrites) {
     const struct {
         const char* name;
         Batch batch;
-        CopyMode mode;
+        BatchMode mode;
         BackupRequest request;
         Faults faults;
         std::optional<std::string> backup;  // after the file's path
@@ -108,20 +108,20 @@ TEST(BackupTest, IsTheFileBeforeTheBatchAndOnlyWhenTheBatchWrites) {
         Bytes after;
         Lines log;  // after the backup's line, if any
     } cases[] = {
-        {"a copy", Batch::CopyC8ToC9, CopyMode::Write, kSimple, {}, "~", State::Done, copied, kC8ToC9Lines},
-        {"a clear", Batch::Clear200, CopyMode::Write, kNumbered, {}, ".~1~", State::Done, cleared, {"Cleared cID 200: its first record began B9 C0 C7 CE"}},
+        {"a copy", Batch::CopyC8ToC9, BatchMode::Write, kSimple, {}, "~", State::Done, copied, kC8ToC9Lines},
+        {"a clear", Batch::Clear200, BatchMode::Write, kNumbered, {}, ".~1~", State::Done, cleared, {"Cleared cID 200: its first record began B9 C0 C7 CE"}},
         {"a write that lands, fails and is undone",
          Batch::Clear200,
-         CopyMode::Write,
+         BatchMode::Write,
          kExisting,
          {.landThenFail = 1},
          "~",
-         State::Unchanged,
+         State::Undone,
          standard,
          {"Undid the write to cID 200"}},
         {"none asked for",
          Batch::Clear200,
-         CopyMode::Write,
+         BatchMode::Write,
          {},
          {},
          std::nullopt,
@@ -130,7 +130,7 @@ TEST(BackupTest, IsTheFileBeforeTheBatchAndOnlyWhenTheBatchWrites) {
          {"Cleared cID 200: its first record began B9 C0 C7 CE"}},
         {"a dry run",
          Batch::CopyC8ToC9,
-         CopyMode::DryRun,
+         BatchMode::DryRun,
          kSimple,
          {},
          std::nullopt,
@@ -140,7 +140,7 @@ TEST(BackupTest, IsTheFileBeforeTheBatchAndOnlyWhenTheBatchWrites) {
           "Dry run: would write 780 bytes of index-data to cID 201; nothing was written"}},
         {"a refusal",
          Batch::CopyC8ToC8,
-         CopyMode::Write,
+         BatchMode::Write,
          kNumbered,
          {},
          std::nullopt,
@@ -149,7 +149,7 @@ TEST(BackupTest, IsTheFileBeforeTheBatchAndOnlyWhenTheBatchWrites) {
          {kChecking}},
         {"a clear of an ID already free",
          Batch::Clear201,
-         CopyMode::Write,
+         BatchMode::Write,
          kSimple,
          {},
          std::nullopt,
@@ -189,7 +189,7 @@ TEST(BackupTest, IsCompleteBeforeTheFirstWrite) {
         std::optional<FolderContents> atFirstWrite;
         LineLog log;
 
-        CopyAnimationBlocks(file.path, {{"C8", "C9"}}, log, CopyMode::Write,
+        CopyAnimationBlocks(file.path, {{"C8", "C9"}}, log, BatchMode::Write,
                             FaultyOpener({.beforeWrite =
                                               [&](int write) {
                                                   if (write == 1) atFirstWrite = ContentsOf(dir.path());
@@ -250,10 +250,10 @@ TEST(BackupTest, ThatFailsRefusesTheBatchAndChangesNothing) {
         const FolderContents before = ContentsOf(dir.path());
         LineLog log;
 
-        const Outcome outcome = RunWithBackup(Batch::Clear200, file.path, log, CopyMode::Write, c.request, c.faults);
+        const Outcome outcome = RunWithBackup(Batch::Clear200, file.path, log, BatchMode::Write, c.request, c.faults);
 
         EXPECT_EQ(outcome.state, State::Refused);
-        EXPECT_EQ(outcome.reason, Outcome::Reason::Refused);
+        EXPECT_EQ(outcome.reason, Outcome::Reason::CheckFailed);
         EXPECT_EQ(outcome.box, Outcome::Box::Error);
         EXPECT_EQ(outcome.caption, "Error");
         ASSERT_TRUE(outcome.cause);

@@ -23,7 +23,7 @@ TEST(BackupTest, NeverReplacesTheFileByANameWindowsReadsAsItsOwn) {
         LineLog log;
 
         const Outcome outcome =
-            ClearAnimationIds(file.path, {200}, log, CopyMode::Write, OpenForWriting, {BackupControl::Simple, suffix});
+            ClearAnimationIds(file.path, {200}, log, BatchMode::Write, OpenForWriting, {BackupControl::Simple, suffix});
 
         EXPECT_EQ(outcome.state, Outcome::State::Refused);
         EXPECT_EQ(outcome.text, "Could not make a backup of anim.idx! (its name names the file itself)");

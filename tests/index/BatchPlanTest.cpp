@@ -102,12 +102,12 @@ TEST(PlanTest, ReadsTheFileThePlacesAndZerosOnlyBeyondTheSizeAtTheOpen) {
         testing::TempDir dir;
         const std::string path = dir / "anim.idx";
         testing::WriteFile(path, testing::Pattern(kFileSize));
-        // Put reads what each place replaces: the cut comes after those reads.
+        // Write reads what each place replaces: the cut comes after those reads.
         const int cutFromRead = !c.cut ? 0 : c.planned ? static_cast<int>(kPlaces.size()) + 1 : 1;
         testing::FaultyFile file(path, {.cutFromRead = cutFromRead, .endsAt = c.cut.value_or(0)},
                                  IndexFile::Access::ReadWrite);
         Plan plan(file);
-        for (const auto& [offset, bytes] : c.planned ? kPlaces : std::vector<Planned>{}) plan.Put(offset, bytes);
+        for (const auto& [offset, bytes] : c.planned ? kPlaces : std::vector<Planned>{}) plan.Write(offset, bytes);
         Bytes read(c.size);
 
         const Transfer transfer = plan.ReadAt(c.offset, read);

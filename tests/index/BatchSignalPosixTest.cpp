@@ -63,12 +63,12 @@ std::vector<Operation> Operations() {
     return {
         {"copy",
          [](const std::string& path, Log& log, MessageSink& sink, const IndexFileOpener& open) {
-             return Shown(CopyAnimationBlock(path, "C8", "C9", log, CopyMode::Write, open), sink);
+             return Shown(CopyAnimationBlock(path, "C8", "C9", log, BatchMode::Write, open), sink);
          },
          5},
         {"clear",
          [](const std::string& path, Log& log, MessageSink& sink, const IndexFileOpener& open) {
-             return Shown(ClearAnimationIds(path, {200, 0}, log, CopyMode::Write, open), sink);
+             return Shown(ClearAnimationIds(path, {200, 0}, log, BatchMode::Write, open), sink);
          },
          2},
     };

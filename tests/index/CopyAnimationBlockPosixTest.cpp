@@ -137,9 +137,9 @@ TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
         RecordingSink sink;
 
         const Outcome outcome =
-            Shown(CopyAnimationBlock(file.path, "C8", "C9", log, CopyMode::Write, FaultyOpener(faults)), sink);
+            Shown(CopyAnimationBlock(file.path, "C8", "C9", log, BatchMode::Write, FaultyOpener(faults)), sink);
 
-        EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
+        EXPECT_EQ(outcome.state, Outcome::State::Undone);
         EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));
         EXPECT_EQ(sink.boxes, std::vector<Box>{kReplacedBox});
         EXPECT_EQ(log.lines.back(), "Undid the write to cID 201");

@@ -49,7 +49,7 @@ struct Seen {
 };
 
 Seen RunCopy(const std::string& path, const std::string& oldText, const std::string& newText,
-             CopyMode mode = CopyMode::Write) {
+             BatchMode mode = BatchMode::Write) {
     LineLog log;
     log.lines = kEarlier;
     RecordingSink sink;
@@ -122,13 +122,13 @@ TEST(CopyAnimationBlockTest, ADryRunChecksAndReadsButWritesNothing) {
     TempDir dir;
     const StandardIndex file(dir / "anim.idx");
 
-    const Seen done = RunCopy(file.path, "190", "C9", CopyMode::DryRun);
+    const Seen done = RunCopy(file.path, "190", "C9", BatchMode::DryRun);
     EXPECT_EQ(done.lines, (Lines{kChecking, kHumanLine, "Read 2100 bytes of index-data for cID 400",
                                  "Seeking to 264780 for writing",
                                  "Dry run: would write 780 bytes of index-data to cID 201; nothing was written"}));
     EXPECT_TRUE(done.boxes.empty());
 
-    const Seen refused = RunCopy(file.path, "C8", "CD", CopyMode::DryRun);
+    const Seen refused = RunCopy(file.path, "C8", "CD", BatchMode::DryRun);
     EXPECT_EQ(refused.lines, Lines{kChecking});
     EXPECT_EQ(refused.boxes, std::vector<Box>{kInUseBox});
     EXPECT_EQ(ReadFile(file.path), file.before);

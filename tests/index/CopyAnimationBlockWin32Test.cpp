@@ -71,9 +71,9 @@ TEST(CopyAnimationBlockTest, AFileAUnixProgramReplacesWhileTheCopyRunsIsAFailure
         LineLog log;
         RecordingSink sink;
 
-        const Outcome outcome = Shown(CopyAnimationBlock(file.path, "C8", "C9", log, CopyMode::Write, open), sink);
+        const Outcome outcome = Shown(CopyAnimationBlock(file.path, "C8", "C9", log, BatchMode::Write, open), sink);
 
-        EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
+        EXPECT_EQ(outcome.state, Outcome::State::Undone);
         EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));
         EXPECT_EQ(sink.boxes, std::vector<Box>{kReplacedBox});
         EXPECT_EQ(log.lines.back(), "Undid the write to cID 201");

@@ -70,7 +70,7 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         std::optional<Box> box;
         Lines shown;  // the log of a refused batch, after an "earlier" line
         int failRead = 0;
-        CopyMode mode = CopyMode::Write;
+        BatchMode mode = BatchMode::Write;
     } cases[] = {
         {"all good, one pair per band", threeBands, std::nullopt, std::nullopt, {}},
         {"an old ID that an earlier pair wrote", {{"C8", "C9"}, {"C9", "CA"}, {"CA", "5"}}, std::nullopt, std::nullopt, {}},
@@ -101,15 +101,15 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         {"the second pair's marker unreadable", threeBands, 1, readFailed, {kChecking}, 4},
         {"the third pair's old block unreadable", threeBands, 2, readFailed, {kChecking, kHumanLine}, 8},
         {"the third pair's overwritten block unreadable", threeBands, 2, readFailed, {kChecking, kHumanLine}, 9},
-        {"the second pair's marker unreadable, on a dry run", threeBands, 1, readFailed, {kChecking}, 4, CopyMode::DryRun},
+        {"the second pair's marker unreadable, on a dry run", threeBands, 1, readFailed, {kChecking}, 4, BatchMode::DryRun},
         {"the third pair's overwritten block unreadable, on a dry run",
          threeBands,
          2,
          readFailed,
          {kChecking, kHumanLine},
          9,
-         CopyMode::DryRun},
-        {"a read after the last fails, on a dry run", threeBands, std::nullopt, std::nullopt, {}, 10, CopyMode::DryRun},
+         BatchMode::DryRun},
+        {"a read after the last fails, on a dry run", threeBands, std::nullopt, std::nullopt, {}, 10, BatchMode::DryRun},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +136,7 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         }
         EXPECT_EQ(outcome.state, Outcome::State::Done);
         EXPECT_TRUE(sink.boxes.empty());
-        if (c.mode == CopyMode::DryRun) {
+        if (c.mode == BatchMode::DryRun) {
             EXPECT_EQ(ReadFile(path), before);
             continue;
         }
@@ -153,7 +153,7 @@ TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
     LineLog log;
     RecordingSink sink;
 
-    EXPECT_EQ(Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, CopyMode::DryRun), sink).state,
+    EXPECT_EQ(Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, BatchMode::DryRun), sink).state,
               Outcome::State::Done);
 
     const Lines low = {kChecking, kLowLine};
@@ -198,8 +198,8 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
         WriteFile(path, before);
         LineLog log;
         RecordingSink sink;
-        const Outcome outcome = Shown(CopyAnimationBlocks(path, pairs, log, CopyMode::Write, FaultyOpener(f)), sink);
-        EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
+        const Outcome outcome = Shown(CopyAnimationBlocks(path, pairs, log, BatchMode::Write, FaultyOpener(f)), sink);
+        EXPECT_EQ(outcome.state, Outcome::State::Undone);
         EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(outcome.cause)});
         EXPECT_EQ(ReadFile(path), before);
     }
@@ -208,7 +208,7 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
     std::vector<JournalEntry> journal;
     LineLog log;
     RecordingSink sink;
-    Shown(CopyAnimationBlocks(path, pairs, log, CopyMode::Write, JournalOpener(journal)), sink);
+    Shown(CopyAnimationBlocks(path, pairs, log, BatchMode::Write, JournalOpener(journal)), sink);
     ASSERT_EQ(ReadFile(path), reference.after);
     for (const Bytes& image : CrashImages(before, journal)) EXPECT_TRUE(freeOrCopied(image));
 }
@@ -223,7 +223,7 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     RecordingSink sink;
 
     // Write 1 is 0 -> 1's records after its marker, write 2 C8 -> C9's.
-    Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, log, CopyMode::Write,
+    Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, log, BatchMode::Write,
                               FaultyOpener({.cutWrite = 2, .cutAfter = 300})),
           sink);
 
@@ -243,11 +243,11 @@ TEST(CopyBatchTest, ABatchWhoseFirstWriteIsRefusedWholeSaysNothingWasWritten) {
     RecordingSink sink;
 
     // Write 1 is 0 -> 1's records after its marker.
-    const Outcome outcome = Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, log, CopyMode::Write,
+    const Outcome outcome = Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, log, BatchMode::Write,
                                                       FaultyOpener({.cutWrite = 1, .cutAfter = 0})),
                                   sink);
 
-    EXPECT_EQ(outcome.state, Outcome::State::Unchanged);
+    EXPECT_EQ(outcome.state, Outcome::State::Undone);
     Lines expected(kC8ToC9Lines.begin(), kC8ToC9Lines.end() - 1);
     expected.push_back("Nothing was written to cID 201");
     for (const std::string& line :
@@ -276,9 +276,9 @@ TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
         {"emptied before what the third pair overwrites", 9, 0, 2},
         {"cut inside the third pair's old block", 8, insideThirdOldBlock, 2},
     };
-    for (const CopyMode mode : {CopyMode::Write, CopyMode::DryRun}) {
+    for (const BatchMode mode : {BatchMode::Write, BatchMode::DryRun}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (mode == CopyMode::DryRun ? ", on a dry run" : ""));
+            SCOPED_TRACE(std::string(c.name) + (mode == BatchMode::DryRun ? ", on a dry run" : ""));
             const BatchFile file;
             const Faults cut{.cutFromRead = c.read, .endsAt = c.cutTo};
             LineLog log;

@@ -74,18 +74,18 @@ std::vector<FaultCase> FaultCases() {
         {"the marker cannot be read", {.failRead = 1}, {kChecking}, {readFailed}, State::Refused},
         {"the old block cannot be read", {.failRead = 2}, {kChecking, kHighLine}, {readFailed}, State::Refused},
         {"what the copy overwrites cannot be read", {.failRead = 3}, {kChecking, kHighLine}, {readFailed}, State::Refused},
-        {"the flush after the records fails", {.failSync = 1}, FailedLines(kBlock - kMarker, kUndone), {writeFailed}, State::Unchanged},
-        {"the flush after the marker fails", {.failSync = 2}, FailedLines(kBlock, kUndone), {writeFailed}, State::Unchanged},
+        {"the flush after the records fails", {.failSync = 1}, FailedLines(kBlock - kMarker, kUndone), {writeFailed}, State::Undone},
+        {"the flush after the marker fails", {.failSync = 2}, FailedLines(kBlock, kUndone), {writeFailed}, State::Undone},
         {"the close fails once all is on the disk", {.failClose = true}, closeWarning, {}, State::Done},
         {"the flush after the marker and the restore's flushes fail", {.failSyncsFrom = 2}, FailedLines(kBlock, kUnknown), {StateUnknownBox(Eio())}, State::Unknown},
         {"the marker's write and the restore's writes fail", {.cutWrite = 2, .cutAfter = 2, .failWritesFrom = 3}, FailedLines(kBlock - 2, kUnknown), {StateUnknownBox(kNoSpace)}, State::Unknown},
         // A write that answers an error may still have reached the file.
-        {"the records' write lands, then fails", {.landThenFail = 1}, FailedLines(0, kUndone), {writeFailed}, State::Unchanged},
-        {"the marker's write lands, then fails", {.landThenFail = 2}, FailedLines(kBlock - kMarker, kUndone), {writeFailed}, State::Unchanged},
+        {"the records' write lands, then fails", {.landThenFail = 1}, FailedLines(0, kUndone), {writeFailed}, State::Undone},
+        {"the marker's write lands, then fails", {.landThenFail = 2}, FailedLines(kBlock - kMarker, kUndone), {writeFailed}, State::Undone},
         {"the marker's write lands and fails, and the restore's flush of the marker fails", {.landThenFail = 2, .failSync = 2}, FailedLines(kBlock - kMarker, kUnknown), {StateUnknownBox(Eio())}, State::Unknown},
         // Putting back may be refused where the failed write never reached:
         // what reads as it was is as it was; what does not is unknown.
-        {"the records' write reaches nothing, and the restore's write is refused", {.cutWrite = 1, .cutAfter = 0, .failWritesFrom = 2}, NothingWrittenLines(), {CouldNotWriteBox(kNoSpace)}, State::Unchanged},
+        {"the records' write reaches nothing, and the restore's write is refused", {.cutWrite = 1, .cutAfter = 0, .failWritesFrom = 2}, NothingWrittenLines(), {CouldNotWriteBox(kNoSpace)}, State::Undone},
         {"the records' write reaches 100 bytes, and the restore's write is refused", {.cutWrite = 1, .cutAfter = 100, .failWritesFrom = 2}, FailedLines(100, kUnknown), {StateUnknownBox(kNoSpace)}, State::Unknown},
         // clang-format on
     };
@@ -95,14 +95,14 @@ std::vector<FaultCase> FaultCases() {
                          {.cutWrite = 1, .cutAfter = cut},
                          cut == 0 ? NothingWrittenLines() : FailedLines(cut, kUndone),
                          {CouldNotWriteBox(kNoSpace)},
-                         State::Unchanged});
+                         State::Undone});
     }
     for (std::size_t cut = 0; cut < kMarker; ++cut) {
         cases.push_back({"the marker's write stops after " + std::to_string(cut) + " bytes",
                          {.cutWrite = 2, .cutAfter = cut},
                          FailedLines(kBlock - kMarker + cut, kUndone),
                          {CouldNotWriteBox(kNoSpace)},
-                         State::Unchanged});
+                         State::Undone});
     }
     return cases;
 }
@@ -128,7 +128,7 @@ TEST(CopyFaultTest, TheOutcomeAgreesWithTheFileWhateverCallFails) {
         c.faults.flushesInMemory = true;
 
         const Outcome outcome =
-            Shown(CopyAnimationBlock(path, "0", "1", log, CopyMode::Write, FaultyOpener(c.faults)), sink);
+            Shown(CopyAnimationBlock(path, "0", "1", log, BatchMode::Write, FaultyOpener(c.faults)), sink);
 
         ASSERT_EQ(outcome.state, c.state);
         ASSERT_EQ(log.lines, c.lines);
@@ -143,7 +143,7 @@ TEST(CopyFaultTest, TheOutcomeAgreesWithTheFileWhateverCallFails) {
         // The same copy on the same file, as it was left.
         LineLog retryLog;
         RecordingSink retrySink;
-        Shown(CopyAnimationBlock(path, "0", "1", retryLog, CopyMode::Write, causeGone), retrySink);
+        Shown(CopyAnimationBlock(path, "0", "1", retryLog, BatchMode::Write, causeGone), retrySink);
         ASSERT_TRUE(retrySink.boxes.empty());
         ASSERT_EQ(ReadFile(path), copied);
     }
@@ -158,8 +158,8 @@ TEST(CopyFaultTest, AFailedCopyThatGrewTheFileLeavesItsSize) {
         Faults faults;
         State state;
     } cases[] = {
-        {"the first flush fails", {.failSync = 1}, State::Unchanged},
-        {"the body stops after 300 bytes", {.cutWrite = 1, .cutAfter = 300}, State::Unchanged},
+        {"the first flush fails", {.failSync = 1}, State::Undone},
+        {"the body stops after 300 bytes", {.cutWrite = 1, .cutAfter = 300}, State::Undone},
         {"the flush fails and so does cutting the file back", {.failSync = 1, .failTruncate = true}, State::Unknown},
     };
     for (const auto& c : cases) {
@@ -171,11 +171,11 @@ TEST(CopyFaultTest, AFailedCopyThatGrewTheFileLeavesItsSize) {
         RecordingSink sink;
 
         EXPECT_EQ(
-            Shown(CopyAnimationBlock(path, "C8", "191", log, CopyMode::Write, FaultyOpener(c.faults)), sink).state,
+            Shown(CopyAnimationBlock(path, "C8", "191", log, BatchMode::Write, FaultyOpener(c.faults)), sink).state,
             c.state);
 
         const Bytes after = ReadFile(path);
-        if (c.state == State::Unchanged) {
+        if (c.state == State::Undone) {
             EXPECT_EQ(after, before);
         } else {
             EXPECT_GT(after.size(), before.size());
@@ -209,7 +209,7 @@ TEST(CopyFaultTest, APowerCutAtAnyPointLeavesTheNewIdFreeOrWhollyCopied) {
         LineLog log;
         RecordingSink sink;
 
-        Shown(CopyAnimationBlock(path, c.oldId, c.newId, log, CopyMode::Write, JournalOpener(journal)), sink);
+        Shown(CopyAnimationBlock(path, c.oldId, c.newId, log, BatchMode::Write, JournalOpener(journal)), sink);
 
         ASSERT_TRUE(sink.boxes.empty());
         ASSERT_EQ(ReadFile(path), c.copied);
@@ -246,8 +246,8 @@ TEST(CopyFaultTest, APowerCutWhileAFailedCopyIsUndoneLeavesTheNewIdFreeOrWhollyC
         LineLog log;
         RecordingSink sink;
 
-        ASSERT_EQ(Shown(CopyAnimationBlock(path, "0", "1", log, CopyMode::Write, FaultyOpener(faults)), sink).state,
-                  State::Unchanged);
+        ASSERT_EQ(Shown(CopyAnimationBlock(path, "0", "1", log, BatchMode::Write, FaultyOpener(faults)), sink).state,
+                  State::Undone);
 
         ASSERT_EQ(ReadFile(path), before);
         const std::vector<Bytes> images = CrashImages(before, journal);

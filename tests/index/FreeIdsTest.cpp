@@ -90,7 +90,7 @@ TEST_F(FreeIdsTest, StatusAndFreeAgreeWithCopy) {
                 LineLog log;
                 RecordingSink sink;
                 return Shown(CopyAnimationBlock(path, FormatAnimationId(oldId), FormatAnimationId(newId), log,
-                                                CopyMode::DryRun),
+                                                BatchMode::DryRun),
                              sink)
                            .state == Outcome::State::Done;
             };

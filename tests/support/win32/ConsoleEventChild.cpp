@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     animidx::testing::Faults faults;
     (beforeWrite ? faults.beforeWrite : faults.beforeRead) = sendOnFirst;
     PrintedLog log;
-    animidx::CopyAnimationBlock(argv[3], "C8", "C9", log, animidx::CopyMode::Write,
+    animidx::CopyAnimationBlock(argv[3], "C8", "C9", log, animidx::BatchMode::Write,
                                 animidx::testing::FaultyOpener(faults));
     // The end of the hold has ended the program by now, or is about to.
     ::Sleep(60000);
