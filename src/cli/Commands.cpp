@@ -209,17 +209,6 @@ int ForEachId(const std::string& path, const std::vector<std::string>& texts, st
     return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
 }
 
-std::string Hex(std::span<const std::byte> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const std::byte b : bytes) {
-        if (!text.empty()) text += ' ';
-        text += kDigits[std::to_integer<unsigned>(b) >> 4];
-        text += kDigits[std::to_integer<unsigned>(b) & 0xF];
-    }
-    return text;
-}
-
 std::string_view StatusName(IdStatus status) {
     switch (status) {
         case IdStatus::Free: return "free";
@@ -345,7 +334,7 @@ int Records(const std::string& path, const std::vector<std::string>& ids, std::F
             if (read.Failed()) throw ReadError(read.error);
             if (read.count < record.size()) return;  // the rest lies beyond the end of the file
             Write(out, FormatAnimationId(id) + '\t' + std::to_string(number) + '\t' + std::to_string(offset) + '\t' +
-                           Hex(record) + '\n');
+                           text::HexBytes(record) + '\n');
         }
     });
 }

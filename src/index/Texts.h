@@ -72,7 +72,7 @@ inline std::string NotUndoneLine(AnimationId id) {
     return "Could not undo the write to " + Cid(id) + ": its state is unknown";
 }
 
-// The bytes a clear replaces, as a user types them back: "40 07 04 00".
+// Bytes as a user reads and types them back: "40 07 04 00".
 inline std::string HexBytes(std::span<const std::byte> bytes) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     std::string said;
