@@ -1,12 +1,13 @@
 #include "AnimationIndex.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
 namespace animidx {
 
 bool IndexRecord::IsEmptyMarker(std::span<const std::byte, kMarkerSize> marker) {
-    return std::all_of(marker.begin(), marker.end(), [](std::byte b) { return b == std::byte{0xFF}; });
+    return std::ranges::equal(marker, kEmptyMarker);
 }
 
 std::optional<AnimationId> ParseAnimationId(std::string_view text) {

@@ -34,6 +34,9 @@ using AnimationId = std::int32_t;
 struct IndexRecord {
     static constexpr std::size_t kSize = 12;
     static constexpr std::size_t kMarkerSize = 4;
+    // The marker of an ID not in use: the first four bytes of its first record.
+    static constexpr std::array<std::byte, kMarkerSize> kEmptyMarker{std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF},
+                                                                     std::byte{0xFF}};
 
     static bool IsEmptyMarker(std::span<const std::byte, kMarkerSize> marker);
 };

@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::string_view kDefaultSuffix = "~";
 
-std::string Utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // A suffix with a separator would put the backup in another folder, and one
 // with a NUL would end its name early, at the file's own name.
 std::string_view SuffixOf(const BackupRequest& request) {
@@ -61,13 +56,13 @@ std::string After(std::string version) {
 // that cannot be read holds none, as for cp.
 std::optional<std::string> HighestVersion(const std::filesystem::path& file) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    const std::string base = Utf8(file.filename());
+    const std::string base = Utf8FromPath(file.filename());
     std::optional<std::string> highest;
     std::error_code failed;
     for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
          entry.increment(failed)) {
         try {
-            const std::string name = Utf8(entry->path().filename());
+            const std::string name = Utf8FromPath(entry->path().filename());
             const std::optional<std::string_view> version = VersionOf(name, base);
             if (version && (!highest || Below(*highest, *version))) highest = std::string(*version);
         } catch (const std::system_error&) {

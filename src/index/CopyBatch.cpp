@@ -22,8 +22,6 @@ namespace animidx {
 namespace {
 
 constexpr std::size_t kMarkerSize = IndexRecord::kMarkerSize;
-constexpr std::array<std::byte, kMarkerSize> kEmptyMarker{std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF},
-                                                          std::byte{0xFF}};
 const std::string kChecking(text::kChecking);
 const std::string kError(text::kError);
 #ifdef EDQUOT
@@ -353,7 +351,7 @@ public:
         if (read.Failed()) throw ReadError(read.error);
         item.wasFree = IndexRecord::IsEmptyMarker(item.marker);
         item.clearedBefore = item.wasFree && plan.Changes().contains(block.ByteOffset());
-        if (!item.wasFree) plan.Write(block.ByteOffset(), kEmptyMarker);
+        if (!item.wasFree) plan.Write(block.ByteOffset(), IndexRecord::kEmptyMarker);
         return std::nullopt;
     }
     void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Log& log) const {

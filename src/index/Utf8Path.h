@@ -1,5 +1,5 @@
-// Paths travel through the program as UTF-8 text; this turns one into the
-// system's own form.
+// Paths travel through the program as UTF-8 text; these turn one into the
+// system's own form and back.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,12 @@ namespace animidx {
 // path built from a plain std::string takes them one by one on Windows.
 inline std::filesystem::path PathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// The way back, for names the system gives.
+inline std::string Utf8FromPath(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 }  // namespace animidx
