@@ -1,7 +1,6 @@
 // The command line's POSIX cases: other processes, file modes, size limits,
 // mounts, descriptors, pipes and signals.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -228,11 +227,7 @@ TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
                                 "inject=fsync:delay_enter=500000"}};
         slowed.whileRunning = [&](pid_t tracer) {
             const pid_t cli = TracedCli(tracer);
-            pollfd written{watch, POLLIN, 0};
-            int ready = -1;
-            do {
-                ready = ::poll(&written, 1, 10000);
-            } while (ready < 0 && errno == EINTR);
+            const int ready = AwaitWrite(watch);
             sent = cli != 0 && ready == 1 && ::kill(cli, signal) == 0;
             seen = "process " + std::to_string(cli) + ", poll " + std::to_string(ready) + ", " + std::strerror(errno);
         };

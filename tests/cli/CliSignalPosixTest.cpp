@@ -2,7 +2,6 @@
 // it runs: signals during the writes, interrupted calls, a file cut between
 // its checks, small stacks, memory limits and files it may only read. The
 // calls are slowed or interrupted by `strace`, as a loaded system may.
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -91,11 +90,7 @@ struct SignalsAtFirstWrite {
 
     void operator()(pid_t tracer) {
         const pid_t cli = TracedCli(tracer);
-        pollfd written{watch_, POLLIN, 0};
-        int ready = -1;
-        do {
-            ready = ::poll(&written, 1, 10000);
-        } while (ready < 0 && errno == EINTR);
+        const int ready = AwaitWrite(watch_);
         sent = cli != 0 && ready == 1;
         long long writes = -1;
         for (int signal : signals_) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -103,6 +105,17 @@ inline pid_t TracedCli(pid_t tracer) {
         ::usleep(10000);
     }
     return 0;
+}
+
+// Waits up to ten seconds for the inotify `watch` to see a write: poll's
+// count, 1 once one came.
+inline int AwaitWrite(int watch) {
+    pollfd written{watch, POLLIN, 0};
+    int ready = -1;
+    do {
+        ready = ::poll(&written, 1, 10000);
+    } while (ready < 0 && errno == EINTR);
+    return ready;
 }
 
 }  // namespace animidx::testing
