@@ -27,30 +27,17 @@ namespace {
 using namespace animidx;
 using namespace animidx::bench;
 
-class NullLog : public Log {
-public:
-    void Clear() override {}
-    void Append(const std::string&) override {}
-};
-
-class FailingSink : public MessageSink {
-public:
-    void ErrorBox(const std::string& text, const std::string&) override { Fail(text); }
-    void NoticeBox(const std::string& text) override { Fail(text); }
-
-private:
-    static void Fail(const std::string& text) {
-        std::fprintf(stderr, "copy refused: %s\n", text.c_str());
-        std::exit(EXIT_FAILURE);
-    }
-};
+// Ends the benchmark at a copy that did not happen.
+void MustBeDone(const Outcome& outcome) {
+    if (outcome.state == Outcome::State::Done) return;
+    std::fprintf(stderr, "copy refused: %s\n", outcome.text.c_str());
+    std::exit(EXIT_FAILURE);
+}
 
 Work Copy(const std::string& path, AnimationId from, AnimationId to) {
     return [=](int iterations) {
         const std::string oldHex = FormatAnimationId(from), newHex = FormatAnimationId(to);
-        NullLog log;
-        FailingSink sink;
-        return Timed(iterations, [&] { ShowBox(CopyAnimationBlock(path, oldHex, newHex, log), sink); });
+        return Timed(iterations, [&] { MustBeDone(CopyAnimationBlock(path, oldHex, newHex)); });
     };
 }
 
@@ -61,13 +48,11 @@ Work Batch(const std::string& path, AnimationId from, int count, BatchMode mode 
         for (AnimationId to = from + 1; to <= from + count; ++to) {
             pairs.push_back({FormatAnimationId(from), FormatAnimationId(to)});
         }
-        NullLog log;
-        FailingSink sink;
         // Each batch starts with no memory held, as in the process that runs
         // it: otherwise a small batch reuses pages a large one must first
         // have the system fill, some 10 us a page on this virtual machine.
         ::malloc_trim(0);
-        return Timed(iterations, [&] { ShowBox(CopyAnimationBlocks(path, pairs, log, mode), sink); });
+        return Timed(iterations, [&] { MustBeDone(CopyAnimationBlocks(path, pairs, mode)); });
     };
 }
 

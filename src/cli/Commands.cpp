@@ -17,59 +17,29 @@
 namespace animidx::cli {
 namespace {
 
-
-// Log lines go to standard output once the operation has handed them over:
-// a batch clears its log when it is written, as the window's does. They are
-// printed and flushed before the message that ends the command, so that
-// both streams in one terminal or file read in the order of events. A log
-// that memory cannot hold is lost, like one written to a closed pipe; it
-// never turns a copy that was made into a failure.
-class KeptLog : public LineLog {
-public:
-    explicit KeptLog(std::FILE* out) : out_(out) {}
-    // An open error leaves the operation with the line it had logged.
-    ~KeptLog() override { Print(); }
-    void Print() {
-        for (const std::string& line : lines) {
-            Write(out_, line);
-            Write(out_, "\n");
-        }
-        lines.clear();
-        std::fflush(out_);
+// Prints the log an operation handed back, and flushes it before the
+// message that ends the command, so that both streams in one terminal or
+// file read in the order of events.
+void PrintLog(const Outcome& outcome, std::FILE* out) {
+    if (!outcome.log) return;
+    for (const std::string& line : *outcome.log) {
+        Write(out, line);
+        Write(out, "\n");
     }
-    KeptLog(const KeptLog&) = delete;
-    KeptLog& operator=(const KeptLog&) = delete;
-
-    void Append(const std::string& line) override {
-        try {
-            LineLog::Append(line);
-        } catch (const std::bad_alloc&) {
-            lost = true;
-        }
-    }
-    bool lost = false;
-
-private:
-    std::FILE* out_;
-};
+    std::fflush(out);
+}
 
 using text::WithCause;
-
-// How a file that could not be opened ends a command. Asked again, as copy
-// asks it before it opens the file: the file may have gone since.
-Ending CannotOpen(const std::string& path) {
-    return IsExistingFile(PathFromUtf8(path)) ? Ending::CannotOpen : Ending::NoFile;
-}
 
 // Runs `command`; a file it cannot open, cannot read, or too little memory
 // ends it as the status table says.
 template <typename Command>
-int ReportingFileErrors(const std::string& path, std::FILE* err, Command command) {
+int ReportingFileErrors(std::FILE* err, Command command) {
     try {
         return command();
     } catch (const FileOpenError& e) {
         Complain(err, WithCause(e.what(), e.Cause()));
-        return StatusOf(CannotOpen(path));
+        return StatusOf(Ending::CannotOpen);
     } catch (const ReadError& e) {
         Complain(err, "Error: " + WithCause(e.what(), e.Cause()));
         return StatusOf(Ending::Unreadable);
@@ -90,7 +60,7 @@ int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {
 
 // How a copy or a clear that returned ended, from what became of the file
 // and why.
-Ending EndingOf(const Outcome& outcome, const std::string& path) {
+Ending EndingOf(const Outcome& outcome) {
     using Reason = Outcome::Reason;
     switch (outcome.state) {
         case Outcome::State::Done: return Ending::Done;
@@ -102,8 +72,9 @@ Ending EndingOf(const Outcome& outcome, const std::string& path) {
         case Reason::InvalidId: return Ending::InvalidId;
         case Reason::NoFile: return Ending::NoFile;
         case Reason::Unreadable: return Ending::Unreadable;
-        case Reason::CannotOpen: return CannotOpen(path);
+        case Reason::CannotOpen: return Ending::CannotOpen;
         case Reason::CheckFailed:
+        case Reason::NewIdBeyondEnd:
         case Reason::None: break;
     }
     return Ending::Refused;
@@ -122,27 +93,28 @@ std::string NoFileDetail(const std::string& path) {
 
 // The message that ends a command whose outcome was not done: what its box
 // says, as one line, and what the command line adds to it.
-std::string MessageOf(const Outcome& outcome, const std::string& path, std::string_view addition) {
-    if (outcome.reason == Outcome::Reason::CannotOpen) return WithCause(outcome.text, outcome.cause);
+std::string MessageOf(const Outcome& outcome, const std::string& path) {
+    using Reason = Outcome::Reason;
+    if (outcome.reason == Reason::CannotOpen) return WithCause(outcome.text, outcome.cause);
     std::string message = outcome.caption.empty() ? outcome.text : outcome.caption + ": " + outcome.text;
-    if (outcome.reason == Outcome::Reason::NoFile) message += NoFileDetail(path);
-    message += addition;
+    if (outcome.reason == Reason::NoFile) message += NoFileDetail(path);
+    // The window does not say so.
+    if (outcome.reason == Reason::NewIdBeyondEnd) message += " (it lies beyond the end of the file)";
     if (outcome.state == Outcome::State::Unknown) message += " \"" + std::string(kProgram) + " info\" shows it.";
     return message;
 }
 
 // The status of a copy or a clear, once its log is out; `about` names the
-// pair or ID that a refusal concerns, `addition` what the message adds.
-int Finish(const Outcome& outcome, KeptLog& log, const std::string& path, std::FILE* err, std::string_view about,
-           std::string_view addition = {}) {
-    log.Print();
-    const Ending ending = EndingOf(outcome, path);
-    if (ending == Ending::Done && (log.lost || outcome.logCut)) {
+// pair or ID that a refusal concerns.
+int Finish(const Outcome& outcome, const std::string& path, std::FILE* out, std::FILE* err, std::string_view about) {
+    PrintLog(outcome, out);
+    const Ending ending = EndingOf(outcome);
+    if (ending == Ending::Done && outcome.logCut) {
         Complain(err, "not enough memory to keep the whole log");
         return StatusOf(Ending::LogLost);
     }
     if (ending == Ending::Done) return StatusOf(ending);
-    Complain(err, std::string(outcome.item ? about : "") + MessageOf(outcome, path, addition));
+    Complain(err, std::string(outcome.item ? about : "") + MessageOf(outcome, path));
     return StatusOf(ending);
 }
 
@@ -181,27 +153,13 @@ bool CheckPairs(const std::vector<CopyPair>& pairs, std::FILE* err) {
     return true;
 }
 
-// Why a new ID was refused as in use when its marker lies beyond the end of
-// the file as the pairs before it leave it: the window does not say so.
-std::string BeyondTheEnd(const std::string& path, const std::vector<CopyPair>& pairs, const Outcome& outcome) {
-    if (!outcome.item || outcome.text != text::kInUse) return {};
-    std::error_code error;
-    std::int64_t end = static_cast<std::int64_t>(std::filesystem::file_size(PathFromUtf8(path), error));
-    if (error) return {};
-    for (std::size_t i = 0; i < *outcome.item; ++i) {
-        end = std::max(end, BlockOf(*ParseAnimationId(pairs[i].newIdText)).ByteEnd());
-    }
-    const AnimationId id = *ParseAnimationId(pairs[*outcome.item].newIdText);
-    return BlockOf(id).MarkerEnd() > end ? " (it lies beyond the end of the file)" : "";
-}
-
 // Runs `each` for every ID of a read-only command on the file it opens.
 template <typename Each>
 int ForEachId(const std::string& path, const std::vector<std::string>& texts, std::FILE* out, std::FILE* err,
               const IndexFileOpener& open, Each each) {
     const std::optional<std::vector<AnimationId>> ids = ParseIds(texts, err);
     if (!ids) return StatusOf(Ending::InvalidId);
-    const int status = ReportingFileErrors(path, err, [&] {
+    const int status = ReportingFileErrors(err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
         for (AnimationId id : *ids) each(*file, id);
         return StatusOf(Ending::Done);
@@ -283,13 +241,10 @@ int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRu
     // while the log goes out, a signal takes effect at once.
     // A lost log does not stop the copy: once it has begun, the file's
     // state is what the status must tell.
-    const int status = ReportingFileErrors(path, err, [&] {
-        KeptLog log(out);
-        const Outcome outcome =
-            CopyAnimationBlocks(path, pairs, log, dryRun ? BatchMode::DryRun : BatchMode::Write,
-                                dryRun ? OpenForReading : open, backup);
-        return Finish(outcome, log, path, err, outcome.item ? AboutPair(pairs, *outcome.item) : "",
-                      BeyondTheEnd(path, pairs, outcome));
+    const int status = ReportingFileErrors(err, [&] {
+        const Outcome outcome = CopyAnimationBlocks(path, pairs, dryRun ? BatchMode::DryRun : BatchMode::Write,
+                                                    dryRun ? OpenForReading : open, backup);
+        return Finish(outcome, path, out, err, outcome.item ? AboutPair(pairs, *outcome.item) : "");
     });
     return CheckedOutput(status, out, err, StatusOf(Ending::LogLost));
 }
@@ -298,12 +253,10 @@ int Clear(const std::string& path, const std::vector<std::string>& ids, bool dry
           const IndexFileOpener& open, const BackupRequest& backup) {
     const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, err);
     if (!parsed) return StatusOf(Ending::InvalidId);
-    const int status = ReportingFileErrors(path, err, [&] {
-        KeptLog log(out);
-        const Outcome outcome =
-            ClearAnimationIds(path, *parsed, log, dryRun ? BatchMode::DryRun : BatchMode::Write,
-                                dryRun ? OpenForReading : open, backup);
-        return Finish(outcome, log, path, err, outcome.item ? "ID " + ids[*outcome.item] + ": " : "");
+    const int status = ReportingFileErrors(err, [&] {
+        const Outcome outcome = ClearAnimationIds(path, *parsed, dryRun ? BatchMode::DryRun : BatchMode::Write,
+                                                  dryRun ? OpenForReading : open, backup);
+        return Finish(outcome, path, out, err, outcome.item ? "ID " + ids[*outcome.item] + ": " : "");
     });
     return CheckedOutput(status, out, err, StatusOf(Ending::LogLost));
 }
@@ -341,7 +294,7 @@ int Records(const std::string& path, const std::vector<std::string>& ids, std::F
 
 int Free(const std::string& path, std::optional<AnimationBand> band, bool list, std::FILE* out, std::FILE* err,
          const IndexFileOpener& open) {
-    const int status = ReportingFileErrors(path, err, [&] {
+    const int status = ReportingFileErrors(err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
         std::vector<std::byte> buffer(kScanBufferBytes);
         for (const BandLayout& layout : kBands) {

@@ -66,6 +66,8 @@ public:
     void Write(std::int64_t offset, std::span<const std::byte> bytes);
 
     std::int64_t SizeAtOpen() const { return file_.Size(); }
+    // The size the file will have once the changes planned so far are made.
+    std::int64_t Size() const { return size_; }
     Places& Changes() { return places_; }
     const Place& At(std::int64_t offset) const { return places_.at(offset); }
     // Once written, only the counts are needed: the memory goes back for the log.

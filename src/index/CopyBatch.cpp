@@ -72,39 +72,12 @@ std::variant<std::unique_ptr<IndexFile>, Outcome> OpenFile(const std::string& pa
     }
 }
 
-// A log whose first line, once led with, stays through every clear: the
-// backup's, made before the writes whatever the batch then tells of them.
-class LedLog : public Log {
-public:
-    explicit LedLog(Log& log) : log_(log) {}
-    void Lead(std::string line) {
-        lead_ = std::move(line);
-        log_.Append(lead_);
-    }
-    void Clear() override {
-        log_.Clear();
-        if (!lead_.empty()) log_.Append(lead_);
-    }
-    void Append(const std::string& line) override { log_.Append(line); }
+using Lines = std::vector<std::string>;
 
-private:
-    Log& log_;
-    std::string lead_;
-};
-
-// Keeps the backup asked for, and tells where; a backup that fails refuses
-// the batch. Memory that runs out for the line only cuts the log.
-std::optional<Outcome> BackUp(const std::string& path, IndexFile& file, const BackupRequest& request, LedLog& log,
-                              bool& logCut) {
-    const KeptBackup kept = KeepBackup(path, file, request);
-    if (kept.failure)
-        return Refusal(Reason::CheckFailed, text::CannotBackUp(kept.failure), kError, std::nullopt, kept.failure);
-    try {
-        if (!kept.path.empty()) log.Lead(text::KeptBackupLine(kept.path));
-    } catch (const std::bad_alloc&) {
-        logCut = true;
-    }
-    return std::nullopt;
+// The refusal with the lines the log shows for it.
+Outcome Shown(Outcome refused, Lines log) {
+    refused.log = std::move(log);
+    return refused;
 }
 
 // Plans a batch by calling `planItem` for each item in turn, which returns a
@@ -152,35 +125,51 @@ Outcome::State StateOf(Committed committed) {
     return Outcome::State::Unknown;
 }
 
-// Writes the plan, unless this is a dry run, and lets `tell` log what became
+// What the log shows of a batch that stopped before it wrote: a kind
+// without lines of its own shows none.
+template <typename Kind>
+Lines Begun(const Kind& kind) {
+    if constexpr (requires { kind.Begun(); }) return kind.Begun();
+    return {};
+}
+template <typename Kind>
+Lines Stopped(const Kind& kind) {
+    if constexpr (requires { kind.Stopped(); }) return kind.Stopped();
+    return {};
+}
+
+// Writes the plan, unless this is a dry run, and has `kind` tell what became
 // of each item. Signals wait from the backup, or the first write, until the
-// file is settled and the log has every line, but not for a box, which waits
-// for the user.
-template <typename Tell>
-Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, LedLog& log, Tell tell, const std::string& path,
+// file is settled.
+template <typename Kind>
+Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, const std::string& path,
                const BackupRequest& backup) {
     Outcome outcome;
-    {
-        std::optional<SignalHold> hold;
-        if (mode == BatchMode::Write && !plan.Changes().empty()) {
-            hold.emplace();
-            // Inside the hold, so that a signal never leaves half a backup.
-            if (std::optional<Outcome> refused = BackUp(path, file, backup, log, outcome.logCut))
-                return std::move(*refused);
-            const CommitResult committed = Commit(file, plan);
-            outcome.state = StateOf(committed.state);
-            outcome.cause = committed.state == Committed::Done ? committed.closed : committed.failure;
+    KeptBackup kept;
+    if (mode == BatchMode::Write && !plan.Changes().empty()) {
+        const SignalHold hold;
+        // Inside the hold, so that a signal never leaves half a backup.
+        kept = KeepBackup(path, file, backup);
+        if (kept.failure) {
+            return Shown(
+                Refusal(Reason::CheckFailed, text::CannotBackUp(kept.failure), kError, std::nullopt, kept.failure),
+                Begun(kind));
         }
-        plan.DropBytes();
-        // The file is settled: from here on nothing may turn into a failure.
-        try {
-            tell(outcome);
-            if (outcome.state == Outcome::State::Done && outcome.cause) {
-                log.Append(text::ClosingFailedLine(outcome.cause));
-            }
-        } catch (const std::bad_alloc&) {
-            outcome.logCut = true;
-        }
+        const CommitResult committed = Commit(file, plan);
+        outcome.state = StateOf(committed.state);
+        outcome.cause = committed.state == Committed::Done ? committed.closed : committed.failure;
+    }
+    plan.DropBytes();
+    // The file is settled: from here on nothing may turn into a failure.
+    Lines& log = outcome.log.emplace();
+    try {
+        // First, as it was made before anything was written.
+        if (!kept.path.empty()) log.push_back(text::KeptBackupLine(kept.path));
+        kind.Tell(outcome, plan, mode, log);
+        if (outcome.state == Outcome::State::Done && outcome.cause)
+            log.push_back(text::ClosingFailedLine(outcome.cause));
+    } catch (const std::bad_alloc&) {
+        outcome.logCut = true;
     }
     TellFailure(outcome);
     return outcome;
@@ -228,13 +217,17 @@ std::string SeekLine(Ids ids) { return text::SeekLine(BlockOf(ids.newId).ByteOff
 // keep their records.
 std::size_t CopyLength(Ids ids) { return std::min(BlockOf(ids.oldId).ByteLength(), BlockOf(ids.newId).ByteLength()); }
 
-// Checks one copy on the file as the batch will have made it, with its log
-// lines, and plans it: the new ID must be free, the old block wholly inside
-// the file. Returns the refusal, if any. Throws ReadError.
-std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer, Log& log) {
-    if (!FirstRecordEmpty(plan, ids.newId))
-        return Refusal(Reason::CheckFailed, Text(text::kInUse), Text(text::kInUseCaption));
-    log.Append(BandLine(ids));
+// Checks one copy on the file as the batch will have made it, and plans it:
+// the new ID must be free, the old block wholly inside the file. Returns the
+// refusal, if any; `newIdFree` tells whether the first check passed. Throws
+// ReadError.
+std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer, bool& newIdFree) {
+    newIdFree = FirstRecordEmpty(plan, ids.newId);
+    if (!newIdFree) {
+        const bool beyond = BlockOf(ids.newId).MarkerEnd() > plan.Size();
+        return Refusal(beyond ? Reason::NewIdBeyondEnd : Reason::CheckFailed, Text(text::kInUse),
+                       Text(text::kInUseCaption));
+    }
     buffer.resize(BlockOf(ids.oldId).ByteLength());
     const Transfer read = plan.ReadAt(BlockOf(ids.oldId).ByteOffset(), buffer);
     if (read.Failed()) throw ReadError(read.error);
@@ -242,8 +235,6 @@ std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>&
     // with zeros: refuse it before anything is written.
     if (read.count < buffer.size()) return Refusal(Reason::CheckFailed, Text(text::kOldBeyondEnd));
     plan.Write(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
-    log.Append(ReadLine(ids));
-    log.Append(SeekLine(ids));
     return std::nullopt;
 }
 
@@ -257,29 +248,22 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
 // and planned (a refusal stops the batch before anything is written), then
 // the plan is written and the log tells what became of each item. `Kind`
 // says what makes the batch a copy or a clear; a kind without texts to check
-// or lines before the open leaves out Prepare, Begin and ShowRefused.
+// or lines before its writes leaves out Prepare, Begun and Stopped.
 template <typename Kind>
-Outcome RunBatch(const std::string& path, Kind& kind, Log& shown, BatchMode mode, const IndexFileOpener& open,
+Outcome RunBatch(const std::string& path, Kind& kind, BatchMode mode, const IndexFileOpener& open,
                  const BackupRequest& backup) {
-    LedLog log(shown);
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
     if constexpr (requires { kind.Prepare(); }) {
         if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
     }
-    log.Clear();
-    if constexpr (requires { kind.Begin(log); }) kind.Begin(log);
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
-    if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
+    if (Outcome* refused = std::get_if<Outcome>(&opened)) return Shown(std::move(*refused), Begun(kind));
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
     Plan plan(*file);
-    const std::optional<Outcome> refused =
+    std::optional<Outcome> refused =
         PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, at); });
-    if (refused) {
-        if constexpr (requires { kind.ShowRefused(log); }) kind.ShowRefused(log);
-        return *refused;
-    }
-    return Settle(
-        *file, plan, mode, log, [&](const Outcome& outcome) { kind.Tell(outcome, plan, mode, log); }, path, backup);
+    if (refused) return Shown(std::move(*refused), Stopped(kind));
+    return Settle(*file, plan, mode, kind, path, backup);
 }
 
 // Copies of blocks, pair by pair.
@@ -295,44 +279,44 @@ public:
         }
         return std::nullopt;
     }
-    void Begin(Log& log) const { log.Append(kChecking); }
+    // Once the IDs are read, the log says what is checked first.
+    static Lines Begun() { return {kChecking}; }
     std::size_t Count() const { return ids_.size(); }
     std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
-        lines_.Clear();
-        lines_.Append(kChecking);
-        return CheckAndPlan(plan, ids_[at], buffer_, lines_);
+        checking_ = at;
+        newIdFree_ = false;
+        return CheckAndPlan(plan, ids_[at], buffer_, newIdFree_);
     }
     // A batch that stops shows the lines of the pair that stopped it, as a
-    // single copy does.
-    void ShowRefused(Log& log) const {
-        log.Clear();
-        for (const std::string& line : lines_.lines) log.Append(line);
+    // single copy does: its band once its new ID was found free.
+    Lines Stopped() const {
+        if (!newIdFree_) return Begun();
+        return {kChecking, BandLine(ids_[checking_])};
     }
     // One that is written shows every pair's lines.
-    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Log& log) const {
-        log.Clear();
+    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
         for (const Ids& pair : ids_) {
-            for (const std::string& line : {kChecking, BandLine(pair), ReadLine(pair), SeekLine(pair)})
-                log.Append(line);
+            log.insert(log.end(), {kChecking, BandLine(pair), ReadLine(pair), SeekLine(pair)});
             if (mode == BatchMode::DryRun) {
-                log.Append(text::WouldWriteLine(CopyLength(pair), pair.newId));
+                log.push_back(text::WouldWriteLine(CopyLength(pair), pair.newId));
                 continue;
             }
             const Place& place = plan.At(BlockOf(pair.newId).ByteOffset());
             const std::size_t written = WrittenBy(place, pair);
             if (outcome.state == Outcome::State::Done) {
-                log.Append(text::WroteLine(written, pair.newId));
+                log.push_back(text::WroteLine(written, pair.newId));
                 continue;
             }
-            if (!WroteNothing(place, written, outcome.cause)) log.Append(text::WroteLine(written, pair.newId));
-            log.Append(UndoLine(place, written, outcome.cause, pair.newId));
+            if (!WroteNothing(place, written, outcome.cause)) log.push_back(text::WroteLine(written, pair.newId));
+            log.push_back(UndoLine(place, written, outcome.cause, pair.newId));
         }
     }
 
 private:
     const std::vector<CopyPair>& pairs_;
     std::vector<Ids> ids_;
-    LineLog lines_;  // the checks of the pair being planned
+    std::size_t checking_ = 0;  // the pair being checked
+    bool newIdFree_ = false;
     std::vector<std::byte> buffer_;
 };
 
@@ -354,8 +338,8 @@ public:
         if (!item.wasFree) plan.Write(block.ByteOffset(), IndexRecord::kEmptyMarker);
         return std::nullopt;
     }
-    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Log& log) const {
-        for (std::size_t i = 0; i < ids_.size(); ++i) log.Append(Line(outcome, plan, mode, i));
+    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
+        for (std::size_t i = 0; i < ids_.size(); ++i) log.push_back(Line(outcome, plan, mode, i));
     }
 
 private:
@@ -387,21 +371,16 @@ private:
 
 }  // namespace
 
-Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log, BatchMode mode,
+Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, BatchMode mode,
                             const IndexFileOpener& open, const BackupRequest& backup) {
     Copies copies(pairs);
-    return RunBatch(path, copies, log, mode, open, backup);
+    return RunBatch(path, copies, mode, open, backup);
 }
 
-Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log, BatchMode mode,
+Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, BatchMode mode,
                           const IndexFileOpener& open, const BackupRequest& backup) {
     Clears clears(ids);
-    return RunBatch(path, clears, log, mode, open, backup);
-}
-
-void ShowBox(const Outcome& outcome, MessageSink& sink) {
-    if (outcome.box == Outcome::Box::Error) sink.ErrorBox(outcome.text, outcome.caption);
-    if (outcome.box == Outcome::Box::Notice) sink.NoticeBox(outcome.text);
+    return RunBatch(path, clears, mode, open, backup);
 }
 
 }  // namespace animidx

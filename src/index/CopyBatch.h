@@ -12,7 +12,6 @@
 #include "AnimationIndex.h"
 #include "Backup.h"
 #include "IndexFile.h"
-#include "Reporting.h"
 
 namespace animidx {
 
@@ -38,11 +37,14 @@ struct Outcome {
     // Why a refusal: what a program's status tells apart.
     enum class Reason {
         None,
-        NoFile,      // no regular file at the path
-        InvalidId,   // an ID text that is not one
-        CannotOpen,  // the file could not be opened for the batch
-        Unreadable,  // the file could not be read
-        CheckFailed, // a check said no, or the batch is too large for memory
+        NoFile,       // no regular file at the path
+        InvalidId,    // an ID text that is not one
+        CannotOpen,   // the file could not be opened for the batch
+        Unreadable,   // the file could not be read
+        CheckFailed,  // a check said no, or the batch is too large for memory
+        // The new ID's first record lies beyond the end of the file as the
+        // pairs before it leave it: refused as in use, as any other.
+        NewIdBeyondEnd,
     };
     Reason reason = Reason::None;
     // The box that tells a refusal or a failure, if any: an error box with its
@@ -56,27 +58,28 @@ struct Outcome {
     std::error_code cause;
     // Which pair or ID a refusal concerns, when it concerns one.
     std::optional<std::size_t> item;
+    // What the log is to show, line by line, in place of what it showed;
+    // none when the batch was refused before it began (no file, an ID text
+    // that is none), which leaves the log as it was.
+    std::optional<std::vector<std::string>> log;
     // Memory ran out while the log was written, after the file was settled:
     // the log is incomplete, the state above still true.
     bool logCut = false;
 };
 
 // The pairs mean what running them as copies one after another means; the
-// log gets each pair's lines in turn. Every ID text is checked before the
+// log has each pair's lines in turn. Every ID text is checked before the
 // file is opened, in the order a single copy checks them.
 // `backup` asks for a copy of the whole file before the first write.
-Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, Log& log,
+Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs,
                             BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
                             const BackupRequest& backup = {});
 
 // Makes each ID free again: FF FF FF FF over the first four bytes of its first
 // record, nothing else. An ID already free is left as it is; one whose first
 // record does not lie inside the file is refused. One log line per ID.
-Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, Log& log,
+Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids,
                           BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
                           const BackupRequest& backup = {});
-
-// Shows the outcome's box, if it has one, through the sink.
-void ShowBox(const Outcome& outcome, MessageSink& sink);
 
 }  // namespace animidx

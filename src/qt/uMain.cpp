@@ -17,20 +17,15 @@
 
 namespace {
 
-// The lines of the memo are the operation's log.
-class MemoLog : public animidx::Log {
+class WindowMessageSink : public animidx::window::MessageSink {
 public:
-    explicit MemoLog(QPlainTextEdit& memo) : memo_(memo) {}
-    void Clear() override { memo_.clear(); }
-    void Append(const std::string& line) override { memo_.appendPlainText(QString::fromStdString(line)); }
+    WindowMessageSink(QWidget& window, QPlainTextEdit& memo) : window_(window), memo_(memo) {}
 
-private:
-    QPlainTextEdit& memo_;
-};
-
-class WindowMessageSink : public animidx::MessageSink {
-public:
-    explicit WindowMessageSink(QWidget& window) : window_(window) {}
+    // The lines of the memo are the operation's log.
+    void ShowLog(const std::vector<std::string>& lines) override {
+        memo_.clear();
+        for (const std::string& line : lines) memo_.appendPlainText(QString::fromStdString(line));
+    }
 
     // Owned by the window, so it stays above it, and in the middle of the
     // screen, as the system's message boxes are on Windows.
@@ -49,6 +44,7 @@ public:
 
 private:
     QWidget& window_;
+    QPlainTextEdit& memo_;
 };
 
 using animidx::window::Binding;
@@ -155,12 +151,11 @@ void TfrmMain::btnBrowseClick() {
 }
 
 void TfrmMain::btnProcessClick() {
-    MemoLog log(*Output);
-    WindowMessageSink sink(*this);
+    WindowMessageSink sink(*this, *Output);
     try {
         const animidx::Outcome outcome =
             animidx::CopyAnimationBlock(QFile::encodeName(Filename->text()).toStdString(),
-                                        eCreatureID1->text().toStdString(), eCreatureID2->text().toStdString(), log);
+                                        eCreatureID1->text().toStdString(), eCreatureID2->text().toStdString());
         animidx::window::ShowOutcome(
             outcome, sink, [](const std::string& text) { ReportUnhandledError(QString::fromLocal8Bit(text.c_str())); });
     } catch (const std::exception& e) {

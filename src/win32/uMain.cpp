@@ -103,30 +103,28 @@ LRESULT CALLBACK KeepsItsSelection(HWND window, UINT message, WPARAM wParam, LPA
     return message == WM_GETDLGCODE ? result & ~static_cast<LRESULT>(DLGC_HASSETSEL) : result;
 }
 
-// The lines of the memo are the operation's log.
-class MemoLog : public animidx::Log {
+// The lines of the memo are the operation's log. Every box is owned by the
+// application's hidden window and keeps every window of the program waiting.
+class WindowMessageSink : public animidx::window::MessageSink {
 public:
-    explicit MemoLog(HWND memo) : memo_(memo) {}
-    void Clear() override { ::SetWindowTextW(memo_, L""); }
-    void Append(const std::string& line) override {
-        const int end = ::GetWindowTextLengthW(memo_);
-        const std::wstring text = (end > 0 ? L"\r\n" : L"") + Wide(line);
-        ::SendMessageW(memo_, EM_SETSEL, end, end);
-        ::SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    explicit WindowMessageSink(HWND memo) : memo_(memo) {}
+    // Each line is added at the end, which scrolls the memo to it.
+    void ShowLog(const std::vector<std::string>& lines) override {
+        ::SetWindowTextW(memo_, L"");
+        for (const std::string& line : lines) {
+            const int end = ::GetWindowTextLengthW(memo_);
+            const std::wstring text = (end > 0 ? L"\r\n" : L"") + Wide(line);
+            ::SendMessageW(memo_, EM_SETSEL, end, end);
+            ::SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+        }
     }
-
-private:
-    HWND memo_;
-};
-
-// Every box is owned by the application's hidden window and keeps every
-// window of the program waiting.
-class WindowMessageSink : public animidx::MessageSink {
-public:
     void ErrorBox(const std::string& text, const std::string& caption) override {
         ShowApplicationBox(text, Wide(caption), MB_ICONERROR);
     }
     void NoticeBox(const std::string& text) override { ShowNotice(text); }
+
+private:
+    HWND memo_;
 };
 
 // A label grows to its caption's width, so that a wider face than the one the
@@ -343,9 +341,8 @@ void TfrmMain::btnBrowseClick() {
 }
 
 void TfrmMain::btnProcessClick() {
-    MemoLog log(Output);
-    WindowMessageSink sink;
+    WindowMessageSink sink(Output);
     const animidx::Outcome outcome =
-        animidx::CopyAnimationBlock(TextOf(Filename), TextOf(eCreatureID1), TextOf(eCreatureID2), log);
+        animidx::CopyAnimationBlock(TextOf(Filename), TextOf(eCreatureID1), TextOf(eCreatureID2));
     animidx::window::ShowOutcome(outcome, sink, [](const std::string& text) { ReportUnhandledError(text); });
 }

@@ -39,11 +39,13 @@ std::string ReportText(std::string_view text) {
 
 void ShowOutcome(const Outcome& outcome, MessageSink& sink,
                  const std::function<void(const std::string&)>& reportUnhandled) {
+    if (outcome.log) sink.ShowLog(*outcome.log);
     if (outcome.reason == Outcome::Reason::CannotOpen) return reportUnhandled(outcome.text);
-    if (outcome.state != Outcome::State::Unknown) return ShowBox(outcome, sink);
-    Outcome hinted = outcome;
-    hinted.text += " \"animidx-cli info\" shows it.";  // the window comes with the command line
-    ShowBox(hinted, sink);
+    if (outcome.box == Outcome::Box::Notice) return sink.NoticeBox(outcome.text);
+    if (outcome.box != Outcome::Box::Error) return;
+    if (outcome.state != Outcome::State::Unknown) return sink.ErrorBox(outcome.text, outcome.caption);
+    // The window comes with the command line.
+    sink.ErrorBox(outcome.text + " \"animidx-cli info\" shows it.", outcome.caption);
 }
 
 }  // namespace animidx::window

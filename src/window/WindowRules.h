@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CopyBatch.h"
 
@@ -25,9 +26,20 @@ std::string ApplicationTitle(std::string_view programPath, const CaseMap& lower 
 // below that of '.' (punctuation, a blank).
 std::string ReportText(std::string_view text);
 
-// What a window tells of a copy's outcome: its box through the sink, with
-// where to look when the file's state is unknown. The open error is left to
-// `reportUnhandled`, as the program's report of an error nobody handled.
+// What a window shows of an operation: the lines of its log, and the modal
+// boxes through which a refusal reaches the user.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void ShowLog(const std::vector<std::string>& lines) = 0;
+    virtual void ErrorBox(const std::string& text, const std::string& caption) = 0;
+    virtual void NoticeBox(const std::string& text) = 0;
+};
+
+// What a window tells of a copy's outcome through the sink: the log, when
+// the outcome has one, then its box, with where to look when the file's
+// state is unknown. The open error is left to `reportUnhandled`, as the
+// program's report of an error nobody handled.
 void ShowOutcome(const Outcome& outcome, MessageSink& sink,
                  const std::function<void(const std::string&)>& reportUnhandled);
 

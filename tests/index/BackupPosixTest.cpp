@@ -25,8 +25,7 @@ using namespace animidx::testing;
 const BackupRequest kSimple{BackupControl::Simple};
 
 Outcome Clear200(const std::string& path, const BackupRequest& request) {
-    LineLog log;
-    return ClearAnimationIds(path, {200}, log, BatchMode::Write, OpenForWriting, request);
+    return ClearAnimationIds(path, {200}, BatchMode::Write, OpenForWriting, request);
 }
 
 // The cause's words, or "done", where a child can say them.

@@ -11,6 +11,7 @@
 #include "CopyBatch.h"
 #include "FaultyFile.h"
 #include "FolderContents.h"
+#include "RecordingSink.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
 #include "Utf8Path.h"
@@ -82,10 +83,10 @@ Outcome RunWithBackup(Batch batch, const std::string& path, LineLog& log, BatchM
                       const Faults& faults = {}) {
     const IndexFileOpener open = FaultyOpener(faults);
     switch (batch) {
-        case Batch::CopyC8ToC9: return CopyAnimationBlocks(path, {{"C8", "C9"}}, log, mode, open, request);
-        case Batch::CopyC8ToC8: return CopyAnimationBlocks(path, {{"C8", "C8"}}, log, mode, open, request);
-        case Batch::Clear200: return ClearAnimationIds(path, {200}, log, mode, open, request);
-        case Batch::Clear201: return ClearAnimationIds(path, {201}, log, mode, open, request);
+        case Batch::CopyC8ToC9: return Logged(CopyAnimationBlocks(path, {{"C8", "C9"}}, mode, open, request), log);
+        case Batch::CopyC8ToC8: return Logged(CopyAnimationBlocks(path, {{"C8", "C8"}}, mode, open, request), log);
+        case Batch::Clear200: return Logged(ClearAnimationIds(path, {200}, mode, open, request), log);
+        case Batch::Clear201: return Logged(ClearAnimationIds(path, {201}, mode, open, request), log);
     }
     return {};
 }
@@ -189,12 +190,13 @@ TEST(BackupTest, IsCompleteBeforeTheFirstWrite) {
         std::optional<FolderContents> atFirstWrite;
         LineLog log;
 
-        CopyAnimationBlocks(file.path, {{"C8", "C9"}}, log, BatchMode::Write,
-                            FaultyOpener({.beforeWrite =
-                                              [&](int write) {
-                                                  if (write == 1) atFirstWrite = ContentsOf(dir.path());
-                                              }}),
-                            request);
+        Logged(CopyAnimationBlocks(file.path, {{"C8", "C9"}}, BatchMode::Write,
+                                   FaultyOpener({.beforeWrite =
+                                                     [&](int write) {
+                                                         if (write == 1) atFirstWrite = ContentsOf(dir.path());
+                                                     }}),
+                                   request),
+               log);
 
         ASSERT_TRUE(atFirstWrite);
         // The file itself is held, and on Windows no other open may read it.

@@ -20,10 +20,9 @@ TEST(BackupTest, NeverReplacesTheFileByANameWindowsReadsAsItsOwn) {
         SCOPED_TRACE("\"" + suffix + "\"");
         TempDir dir;
         const StandardIndex file(dir / "anim.idx");
-        LineLog log;
 
         const Outcome outcome =
-            ClearAnimationIds(file.path, {200}, log, BatchMode::Write, OpenForWriting, {BackupControl::Simple, suffix});
+            ClearAnimationIds(file.path, {200}, BatchMode::Write, OpenForWriting, {BackupControl::Simple, suffix});
 
         EXPECT_EQ(outcome.state, Outcome::State::Refused);
         EXPECT_EQ(outcome.text, "Could not make a backup of anim.idx! (its name names the file itself)");

@@ -1,10 +1,13 @@
 // Signals and the writes of a copy or a clear: one that comes while the file
-// is being written waits until it is settled and the log has every line; one
-// that comes before the first write takes effect at once.
+// is being written waits until it is settled; one that comes before the
+// first write takes effect at once.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -12,7 +15,6 @@
 
 #include "CopyAnimationBlock.h"
 #include "FaultyFile.h"
-#include "RecordingSink.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
 
@@ -21,21 +23,26 @@ namespace {
 
 using namespace animidx::testing;
 
-// What the test's own handler saw when the signal reached it.
-const LineLog* watched = nullptr;
+// What the test's own handler saw when the signal reached it: the file's
+// bytes, read with calls a handler may make.
 volatile std::sig_atomic_t delivered = 0;
-std::size_t linesWhenDelivered = 0;
+const char* watchedPath = nullptr;
+std::array<char, 1 << 20> seen;
+ssize_t seenSize = -1;
 
 void Record(int) {
     delivered = 1;
-    linesWhenDelivered = watched->lines.size();
+    const int fd = ::open(watchedPath, O_RDONLY);
+    seenSize = fd < 0 ? -1 : ::pread(fd, seen.data(), seen.size(), 0);
+    if (fd >= 0) ::close(fd);
 }
 
 // Installs Record for SIGUSR1 for as long as it lives.
 class RecordingHandler {
 public:
-    explicit RecordingHandler(const LineLog& log) {
-        watched = &log;
+    explicit RecordingHandler(const std::string& path) {
+        watchedPath = path.c_str();
+        seenSize = -1;
         delivered = 0;
         struct sigaction record {};
         record.sa_handler = Record;
@@ -50,27 +57,31 @@ private:
     struct sigaction before_ {};
 };
 
-using Runner =
-    std::function<Outcome(const std::string& path, Log& log, MessageSink& sink, const IndexFileOpener& open)>;
-
 struct Operation {
     const char* name;
-    Runner run;
-    std::size_t lines;  // how many lines its log ends with
+    std::function<Outcome(const std::string& path, const IndexFileOpener& open)> run;
+    std::size_t lines;  // how many lines its log has
+    std::function<Bytes(const Bytes& before)> after;
 };
 
 std::vector<Operation> Operations() {
     return {
         {"copy",
-         [](const std::string& path, Log& log, MessageSink& sink, const IndexFileOpener& open) {
-             return Shown(CopyAnimationBlock(path, "C8", "C9", log, BatchMode::Write, open), sink);
+         [](const std::string& path, const IndexFileOpener& open) {
+             return CopyAnimationBlock(path, "C8", "C9", BatchMode::Write, open);
          },
-         5},
+         5, [](const Bytes& before) { return Copied(before, 264000, 264780, 780); }},
         {"clear",
-         [](const std::string& path, Log& log, MessageSink& sink, const IndexFileOpener& open) {
-             return Shown(ClearAnimationIds(path, {200, 0}, log, BatchMode::Write, open), sink);
+         [](const std::string& path, const IndexFileOpener& open) {
+             return ClearAnimationIds(path, {200, 0}, BatchMode::Write, open);
          },
-         2},
+         2,
+         [](const Bytes& before) {
+             Bytes cleared = before;
+             MarkEmpty(cleared, 200);
+             MarkEmpty(cleared, 0);
+             return cleared;
+         }},
     };
 }
 
@@ -80,16 +91,15 @@ enum class RaisedBefore { FirstRead, FirstWrite };
 
 struct Raised {
     Outcome outcome;
-    bool deliveredAtOnce = false;  // the handler had run when raise returned
-    std::size_t lines = 0;         // the log's lines by the end
+    bool deliveredAtOnce = false;       // the handler had run when raise returned
+    bool deliveredByTheReturn = false;  // the handler had run when the operation returned
+    Bytes seen;                         // the file when the handler ran
 };
 
 Raised RunRaising(const Operation& operation, RaisedBefore when) {
     TempDir dir;
     const StandardIndex file(dir / "anim.idx");
-    LineLog log;
-    RecordingSink sink;
-    const RecordingHandler handler(log);
+    const RecordingHandler handler(file.path);
     Raised run;
     const auto raiseOnFirst = [&](int call) {
         if (call != 1) return;
@@ -99,20 +109,27 @@ Raised RunRaising(const Operation& operation, RaisedBefore when) {
     Faults faults;
     if (when == RaisedBefore::FirstRead) faults.beforeRead = raiseOnFirst;
     if (when == RaisedBefore::FirstWrite) faults.beforeWrite = raiseOnFirst;
-    run.outcome = operation.run(file.path, log, sink, FaultyOpener(faults));
-    run.lines = log.lines.size();
+    run.outcome = operation.run(file.path, FaultyOpener(faults));
+    run.deliveredByTheReturn = delivered == 1;
+    if (seenSize >= 0) {
+        const auto* bytes = reinterpret_cast<const std::byte*>(seen.data());
+        run.seen.assign(bytes, bytes + seenSize);
+    }
+    EXPECT_EQ(ReadFile(file.path),
+              run.outcome.state == Outcome::State::Done ? operation.after(file.before) : file.before);
     return run;
 }
 
-TEST(BatchSignalTest, ASignalDuringTheWritesWaitsUntilTheFileIsSettledAndTheLogWhole) {
+TEST(BatchSignalTest, ASignalDuringTheWritesWaitsUntilTheFileIsSettled) {
     for (const Operation& operation : Operations()) {
         SCOPED_TRACE(operation.name);
         const Raised run = RunRaising(operation, RaisedBefore::FirstWrite);
         EXPECT_EQ(run.outcome.state, Outcome::State::Done);
         EXPECT_FALSE(run.deliveredAtOnce);
-        EXPECT_EQ(delivered, 1);
-        EXPECT_EQ(linesWhenDelivered, operation.lines);
-        EXPECT_EQ(run.lines, operation.lines);
+        EXPECT_TRUE(run.deliveredByTheReturn);
+        EXPECT_EQ(run.seen, operation.after(StandardIndex::Content()));
+        ASSERT_TRUE(run.outcome.log);
+        EXPECT_EQ(run.outcome.log->size(), operation.lines);
     }
 }
 

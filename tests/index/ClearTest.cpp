@@ -161,7 +161,7 @@ TEST(ClearTest, WhatAClearWritesAndSays) {
         LineLog log;
         RecordingSink sink;
 
-        const Outcome outcome = Shown(ClearAnimationIds(path, c.ids, log, c.mode, FaultyOpener(c.faults)), sink);
+        const Outcome outcome = Shown(ClearAnimationIds(path, c.ids, c.mode, FaultyOpener(c.faults)), sink, log);
 
         EXPECT_EQ(outcome.state, c.state);
         EXPECT_EQ(log.lines, c.lines);

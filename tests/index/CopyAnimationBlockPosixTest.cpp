@@ -40,8 +40,7 @@ TEST(CopyAnimationBlockTest, AFileHeldByAnotherProcessLeavesWithTheOpenError) {
         TempDir dir;
         const StandardIndex file(dir / "anim.idx");
         const std::shared_ptr<void> holder = hold(file.path);
-        LineLog log;
-        ExpectOpenErrorFromCopy(file.path, log);
+        ExpectOpenErrorFromCopy(file.path);
         EXPECT_EQ(ReadFile(file.path), file.before);
     }
 }
@@ -49,11 +48,10 @@ TEST(CopyAnimationBlockTest, AFileHeldByAnotherProcessLeavesWithTheOpenError) {
 TEST(CopyAnimationBlockTest, AFileSwappedForAPipeIsNotOpened) {
     TempDir dir;
     const StandardIndex file(dir / "anim.idx");
-    SwappingLog log(file.path, [](const std::string& p) {
-        std::filesystem::remove(p);
-        ::mkfifo(p.c_str(), 0644);
-    });
-    ExpectOpenErrorFromCopy(file.path, log);
+    ExpectOpenErrorFromCopy(file.path, SwappingOpener([](const std::string& p) {
+                                std::filesystem::remove(p);
+                                ::mkfifo(p.c_str(), 0644);
+                            }));
 }
 // Caps the size of files this process may write, as a full disk would.
 class FileSizeLimit {
@@ -87,7 +85,7 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
     RecordingSink sink;
     {
         FileSizeLimit limit(before.size() + 50);
-        Shown(CopyAnimationBlock(path, "190", "192", log), sink);
+        Shown(CopyAnimationBlock(path, "190", "192"), sink, log);
     }
 
     EXPECT_EQ(log.lines, (Lines{kChecking, kHumanLine, "Read 2100 bytes of index-data for cID 400",
@@ -137,7 +135,7 @@ TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
         RecordingSink sink;
 
         const Outcome outcome =
-            Shown(CopyAnimationBlock(file.path, "C8", "C9", log, BatchMode::Write, FaultyOpener(faults)), sink);
+            Shown(CopyAnimationBlock(file.path, "C8", "C9", BatchMode::Write, FaultyOpener(faults)), sink, log);
 
         EXPECT_EQ(outcome.state, Outcome::State::Undone);
         EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));

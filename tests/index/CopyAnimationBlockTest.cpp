@@ -53,7 +53,7 @@ Seen RunCopy(const std::string& path, const std::string& oldText, const std::str
     LineLog log;
     log.lines = kEarlier;
     RecordingSink sink;
-    Shown(CopyAnimationBlock(path, oldText, newText, log, mode), sink);
+    Shown(CopyAnimationBlock(path, oldText, newText, mode), sink, log);
     return {log.lines, sink.boxes};
 }
 
@@ -146,8 +146,7 @@ TEST(CopyAnimationBlockTest, AFileHeldElsewhereLeavesWithTheOpenError) {
         const StandardIndex file(dir / "anim.idx");
         {  // released before the file is read back: on Windows a holder keeps readers out too
             const std::shared_ptr<void> holder = hold(file.path);
-            LineLog log;
-            ExpectOpenErrorFromCopy(file.path, log);
+            ExpectOpenErrorFromCopy(file.path);
         }
         EXPECT_EQ(ReadFile(file.path), file.before);
     }
@@ -167,8 +166,7 @@ TEST(CopyAnimationBlockTest, AFileSwappedAfterTheCheckIsNotOpened) {
         TempDir dir;
         const StandardIndex file(dir / "anim.idx");
 
-        SwappingLog log(file.path, swap);
-        ExpectOpenErrorFromCopy(file.path, log);
+        ExpectOpenErrorFromCopy(file.path, SwappingOpener(swap));
     }
 }
 
@@ -183,7 +181,7 @@ TEST(CopyAnimationBlockTest, PathsWithBlanksAndNonAsciiLetters) {
 
     IndexFile other(file.path);  // held as another copy of the tool holds it
     LineLog log;
-    EXPECT_TRUE(IsOpenError(CopyAnimationBlock(file.path, "C8", "CA", log), file.path));
+    EXPECT_TRUE(IsOpenError(Logged(CopyAnimationBlock(file.path, "C8", "CA"), log), file.path));
 }
 
 TEST(CopyAnimationBlockTest, TheLastAddressableIdIsReachedWithoutWrapping) {

@@ -71,7 +71,7 @@ TEST(CopyAnimationBlockTest, AFileAUnixProgramReplacesWhileTheCopyRunsIsAFailure
         LineLog log;
         RecordingSink sink;
 
-        const Outcome outcome = Shown(CopyAnimationBlock(file.path, "C8", "C9", log, BatchMode::Write, open), sink);
+        const Outcome outcome = Shown(CopyAnimationBlock(file.path, "C8", "C9", BatchMode::Write, open), sink, log);
 
         EXPECT_EQ(outcome.state, Outcome::State::Undone);
         EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));

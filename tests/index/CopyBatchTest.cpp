@@ -9,6 +9,7 @@
 
 #include "CopyAnimationBlock.h"
 #include "CopyInvariants.h"
+#include "FailingAllocations.h"
 #include "FaultyFile.h"
 #include "RecordingSink.h"
 #include "StandardIndex.h"
@@ -49,7 +50,7 @@ OneAfterAnother RunOneAfterAnother(const Bytes& before, const std::vector<CopyPa
     for (const CopyPair& pair : pairs) {
         LineLog log;
         RecordingSink sink;
-        Shown(CopyAnimationBlock(path, pair.oldIdText, pair.newIdText, log), sink);
+        Shown(CopyAnimationBlock(path, pair.oldIdText, pair.newIdText), sink, log);
         EXPECT_TRUE(sink.boxes.empty()) << pair.oldIdText << " -> " << pair.newIdText;
         result.lines.insert(result.lines.end(), log.lines.begin(), log.lines.end());
     }
@@ -121,7 +122,7 @@ TEST(CopyBatchTest, ABatchIsItsCopiesOneAfterAnother) {
         RecordingSink sink;
 
         const Outcome outcome =
-            Shown(CopyAnimationBlocks(path, c.pairs, log, c.mode, FaultyOpener({.failRead = c.failRead})), sink);
+            Shown(CopyAnimationBlocks(path, c.pairs, c.mode, FaultyOpener({.failRead = c.failRead})), sink, log);
 
         EXPECT_EQ(outcome.item, c.refused);
         if (c.refused) {
@@ -153,7 +154,7 @@ TEST(CopyBatchTest, ADryRunChecksTheBatchAndWritesNothing) {
     LineLog log;
     RecordingSink sink;
 
-    EXPECT_EQ(Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, log, BatchMode::DryRun), sink).state,
+    EXPECT_EQ(Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"C9", "CA"}}, BatchMode::DryRun), sink, log).state,
               Outcome::State::Done);
 
     const Lines low = {kChecking, kLowLine};
@@ -198,7 +199,7 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
         WriteFile(path, before);
         LineLog log;
         RecordingSink sink;
-        const Outcome outcome = Shown(CopyAnimationBlocks(path, pairs, log, BatchMode::Write, FaultyOpener(f)), sink);
+        const Outcome outcome = Shown(CopyAnimationBlocks(path, pairs, BatchMode::Write, FaultyOpener(f)), sink, log);
         EXPECT_EQ(outcome.state, Outcome::State::Undone);
         EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(outcome.cause)});
         EXPECT_EQ(ReadFile(path), before);
@@ -208,7 +209,7 @@ TEST(CopyBatchTest, FaultsLeaveEveryNewIdFreeOrWhollyCopied) {
     std::vector<JournalEntry> journal;
     LineLog log;
     RecordingSink sink;
-    Shown(CopyAnimationBlocks(path, pairs, log, BatchMode::Write, JournalOpener(journal)), sink);
+    Shown(CopyAnimationBlocks(path, pairs, BatchMode::Write, JournalOpener(journal)), sink, log);
     ASSERT_EQ(ReadFile(path), reference.after);
     for (const Bytes& image : CrashImages(before, journal)) EXPECT_TRUE(freeOrCopied(image));
 }
@@ -223,9 +224,9 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
     RecordingSink sink;
 
     // Write 1 is 0 -> 1's records after its marker, write 2 C8 -> C9's.
-    Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, log, BatchMode::Write,
+    Shown(CopyAnimationBlocks(path, {{"C8", "C9"}, {"0", "1"}}, BatchMode::Write,
                               FaultyOpener({.cutWrite = 2, .cutAfter = 300})),
-          sink);
+          sink, log);
 
     ASSERT_EQ(log.lines.size(), 12u);
     EXPECT_EQ(log.lines[4], "Wrote 300 bytes of index-data to cID 201");
@@ -243,9 +244,9 @@ TEST(CopyBatchTest, ABatchWhoseFirstWriteIsRefusedWholeSaysNothingWasWritten) {
     RecordingSink sink;
 
     // Write 1 is 0 -> 1's records after its marker.
-    const Outcome outcome = Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, log, BatchMode::Write,
+    const Outcome outcome = Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, BatchMode::Write,
                                                       FaultyOpener({.cutWrite = 1, .cutAfter = 0})),
-                                  sink);
+                                  sink, log);
 
     EXPECT_EQ(outcome.state, Outcome::State::Undone);
     Lines expected(kC8ToC9Lines.begin(), kC8ToC9Lines.end() - 1);
@@ -284,7 +285,7 @@ TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
             LineLog log;
             RecordingSink sink;
 
-            const Outcome outcome = Shown(CopyAnimationBlocks(file.path, pairs, log, mode, FaultyOpener(cut)), sink);
+            const Outcome outcome = Shown(CopyAnimationBlocks(file.path, pairs, mode, FaultyOpener(cut)), sink, log);
 
             EXPECT_EQ(outcome.state, Outcome::State::Refused);
             EXPECT_EQ(outcome.reason, Outcome::Reason::Unreadable);
@@ -299,23 +300,17 @@ TEST(CopyBatchTest, AFileCutWhileItIsCheckedRefusesTheBatch) {
 // A log that memory cannot hold once the file is settled never turns a copy
 // that was made into a failure: the outcome says the log was cut.
 TEST(CopyBatchTest, MemoryRunningOutWhileTheLogIsWrittenLeavesTheCopyDone) {
-    class FullLog : public LineLog {
-    public:
-        void Append(const std::string& line) override {
-            if (lines.size() >= 3) throw std::bad_alloc();
-            LineLog::Append(line);
-        }
-    };
     TempDir dir;
     const StandardIndex file(dir / "anim.idx");
-    FullLog log;
-    RecordingSink sink;
+    Faults faults;
+    faults.afterClose = [] { FailAllocations(true); };
 
-    const Outcome outcome = Shown(CopyAnimationBlock(file.path, "C8", "C9", log), sink);
+    const Outcome outcome = CopyAnimationBlock(file.path, "C8", "C9", BatchMode::Write, FaultyOpener(faults));
+    FailAllocations(false);
 
     EXPECT_EQ(outcome.state, Outcome::State::Done);
     EXPECT_TRUE(outcome.logCut);
-    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(outcome.box, Outcome::Box::None);
     EXPECT_EQ(ReadFile(file.path), file.CopiedC8ToC9());
 }
 

@@ -128,7 +128,7 @@ TEST(CopyFaultTest, TheOutcomeAgreesWithTheFileWhateverCallFails) {
         c.faults.flushesInMemory = true;
 
         const Outcome outcome =
-            Shown(CopyAnimationBlock(path, "0", "1", log, BatchMode::Write, FaultyOpener(c.faults)), sink);
+            Shown(CopyAnimationBlock(path, "0", "1", BatchMode::Write, FaultyOpener(c.faults)), sink, log);
 
         ASSERT_EQ(outcome.state, c.state);
         ASSERT_EQ(log.lines, c.lines);
@@ -143,7 +143,7 @@ TEST(CopyFaultTest, TheOutcomeAgreesWithTheFileWhateverCallFails) {
         // The same copy on the same file, as it was left.
         LineLog retryLog;
         RecordingSink retrySink;
-        Shown(CopyAnimationBlock(path, "0", "1", retryLog, BatchMode::Write, causeGone), retrySink);
+        Shown(CopyAnimationBlock(path, "0", "1", BatchMode::Write, causeGone), retrySink, retryLog);
         ASSERT_TRUE(retrySink.boxes.empty());
         ASSERT_EQ(ReadFile(path), copied);
     }
@@ -171,7 +171,7 @@ TEST(CopyFaultTest, AFailedCopyThatGrewTheFileLeavesItsSize) {
         RecordingSink sink;
 
         EXPECT_EQ(
-            Shown(CopyAnimationBlock(path, "C8", "191", log, BatchMode::Write, FaultyOpener(c.faults)), sink).state,
+            Shown(CopyAnimationBlock(path, "C8", "191", BatchMode::Write, FaultyOpener(c.faults)), sink, log).state,
             c.state);
 
         const Bytes after = ReadFile(path);
@@ -209,7 +209,7 @@ TEST(CopyFaultTest, APowerCutAtAnyPointLeavesTheNewIdFreeOrWhollyCopied) {
         LineLog log;
         RecordingSink sink;
 
-        Shown(CopyAnimationBlock(path, c.oldId, c.newId, log, BatchMode::Write, JournalOpener(journal)), sink);
+        Shown(CopyAnimationBlock(path, c.oldId, c.newId, BatchMode::Write, JournalOpener(journal)), sink, log);
 
         ASSERT_TRUE(sink.boxes.empty());
         ASSERT_EQ(ReadFile(path), c.copied);
@@ -246,7 +246,7 @@ TEST(CopyFaultTest, APowerCutWhileAFailedCopyIsUndoneLeavesTheNewIdFreeOrWhollyC
         LineLog log;
         RecordingSink sink;
 
-        ASSERT_EQ(Shown(CopyAnimationBlock(path, "0", "1", log, BatchMode::Write, FaultyOpener(faults)), sink).state,
+        ASSERT_EQ(Shown(CopyAnimationBlock(path, "0", "1", BatchMode::Write, FaultyOpener(faults)), sink, log).state,
                   State::Undone);
 
         ASSERT_EQ(ReadFile(path), before);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "CopyAnimationBlock.h"
-#include "RecordingSink.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -87,11 +86,7 @@ TEST_F(FreeIdsTest, StatusAndFreeAgreeWithCopy) {
                     listed = listed || (r.first <= id && id <= r.last);
             }
             const auto accepted = [&](AnimationId oldId, AnimationId newId) {
-                LineLog log;
-                RecordingSink sink;
-                return Shown(CopyAnimationBlock(path, FormatAnimationId(oldId), FormatAnimationId(newId), log,
-                                                BatchMode::DryRun),
-                             sink)
+                return CopyAnimationBlock(path, FormatAnimationId(oldId), FormatAnimationId(newId), BatchMode::DryRun)
                            .state == Outcome::State::Done;
             };
             const bool asNew = accepted(0, id), asOld = accepted(id, 1);

@@ -38,9 +38,10 @@ TEST(SignalHoldWin32Test, AConsoleEventEndsTheCopyWithTheControlCStatusOnceTheFi
                                           dir.path(), false, CREATE_NEW_CONSOLE);
         EXPECT_EQ(static_cast<DWORD>(run.status), static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << run.out;
         EXPECT_EQ(ReadFile(file.path), c.copied ? file.CopiedC8ToC9() : file.before);
-        // The log may have begun again; it ends with every line.
+        // The event ends the program once the hold is over, on a thread of
+        // its own: the copy may have printed its log by then, whole.
         if (c.copied) {
-            EXPECT_TRUE(UnixLines(run.out).ends_with(Joined(kC8ToC9Lines))) << run.out;
+            EXPECT_TRUE(run.out.empty() || UnixLines(run.out) == Joined(kC8ToC9Lines)) << run.out;
         }
     }
 }

@@ -31,7 +31,7 @@ inline CopyRun RunCopyOn(const std::string& path, Bytes before, std::string oldT
     LineLog log;
     log.lines = run.logBefore;
     RecordingSink sink;
-    Shown(CopyAnimationBlock(path, run.oldText, run.newText, log), sink);
+    Shown(CopyAnimationBlock(path, run.oldText, run.newText), sink, log);
     run.log = log.lines;
     run.boxes = sink.boxes;
     run.after = ReadFile(path);

@@ -36,6 +36,8 @@ struct Faults {
     int failSyncsFrom = 0;   // this flush and every later one fail
     bool failTruncate = false;
     bool failClose = false;  // closes, then reports EIO
+    // Runs once the file is closed, the batch's last call on it.
+    std::function<void()> afterClose = {};
     // The copy into a backup lands whole, then reports EIO.
     bool failBackupCopy = false;
     // Runs just before the file checks that its path still names it, as
@@ -105,6 +107,7 @@ public:
     }
     std::error_code Close() override {
         const std::error_code closed = IndexFile::Close();
+        if (faults_.afterClose) faults_.afterClose();
         return faults_.failClose && !closed ? Eio() : closed;
     }
 

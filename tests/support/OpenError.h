@@ -11,7 +11,6 @@
 
 #include "CopyAnimationBlock.h"
 #include "IndexFile.h"
-#include "RecordingSink.h"
 #include "StandardIndex.h"
 
 namespace animidx::testing {
@@ -52,27 +51,21 @@ inline ::testing::AssertionResult IsOpenError(const Outcome& outcome, const std:
     return ::testing::AssertionSuccess();
 }
 
-// Copies C8 to C9: the copy must end with the open error, after the first
-// log line.
-inline void ExpectOpenErrorFromCopy(const std::string& path, LineLog& log) {
-    EXPECT_TRUE(IsOpenError(CopyAnimationBlock(path, "C8", "C9", log), path));
-    EXPECT_EQ(log.lines, Lines{kChecking});
+// Copies C8 to C9, opening with `open`: the copy must end with the open
+// error, with the first log line.
+inline void ExpectOpenErrorFromCopy(const std::string& path, const IndexFileOpener& open = OpenForWriting) {
+    const Outcome outcome = CopyAnimationBlock(path, "C8", "C9", BatchMode::Write, open);
+    EXPECT_TRUE(IsOpenError(outcome, path));
+    EXPECT_EQ(outcome.log, Lines{kChecking});
 }
 
-// A log that changes the file at the moment the first log line is written:
-// after the file was found, before it is opened.
-class SwappingLog : public LineLog {
-public:
-    SwappingLog(std::string path, std::function<void(const std::string&)> swap)
-        : path_(std::move(path)), swap_(std::move(swap)) {}
-    void Append(const std::string& line) override {
-        if (lines.empty()) swap_(path_);
-        LineLog::Append(line);
-    }
-
-private:
-    std::string path_;
-    std::function<void(const std::string&)> swap_;
-};
+// An opener that changes the file just before it opens it: after the copy
+// found the file, as another program might.
+inline IndexFileOpener SwappingOpener(std::function<void(const std::string&)> swap) {
+    return [swap = std::move(swap)](const std::string& path) {
+        swap(path);
+        return OpenForWriting(path);
+    };
+}
 
 }  // namespace animidx::testing

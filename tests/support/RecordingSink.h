@@ -1,9 +1,10 @@
-// A MessageSink that remembers the boxes it was asked to show.
+// What a window would show of an outcome: the lines of its log and its box.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "CopyAnimationBlock.h"
@@ -44,19 +45,32 @@ inline std::ostream& operator<<(std::ostream& out, const Box& box) {
     return out << box.kind << " \"" << box.text << "\" \"" << box.caption << "\"";
 }
 
-class RecordingSink : public MessageSink {
-public:
-    void ErrorBox(const std::string& text, const std::string& caption) override {
-        boxes.push_back({"error", text, caption});
-    }
-    void NoticeBox(const std::string& text) override { boxes.push_back({"notice", text, ""}); }
+// The boxes shown so far.
+struct RecordingSink {
     std::vector<Box> boxes;
 };
 
-// Shows the outcome's box on `sink`, as a window does, and hands it on.
-inline Outcome Shown(Outcome outcome, MessageSink& sink) {
-    ShowBox(outcome, sink);
+// The lines of a window's log.
+struct LineLog {
+    std::vector<std::string> lines;
+};
+
+// Keeps the outcome's log in `log`, as a window shows it, and hands it on:
+// an outcome without one leaves the log as it was.
+inline Outcome Logged(Outcome outcome, LineLog& log) {
+    if (outcome.log) log.lines = *outcome.log;
     return outcome;
+}
+
+// Records the outcome's box on `sink`, and its log in `log` if given, as a
+// window shows them, and hands it on.
+inline Outcome Shown(Outcome outcome, RecordingSink& sink) {
+    if (outcome.box == Outcome::Box::Error) sink.boxes.push_back({"error", outcome.text, outcome.caption});
+    if (outcome.box == Outcome::Box::Notice) sink.boxes.push_back({"notice", outcome.text, ""});
+    return outcome;
+}
+inline Outcome Shown(Outcome outcome, RecordingSink& sink, LineLog& log) {
+    return Shown(Logged(std::move(outcome), log), sink);
 }
 
 }  // namespace animidx::testing

@@ -1,13 +1,15 @@
 // A program that copies C8 to C9 in the file its arguments name and gets a
 // console event (c: Ctrl+C, break: Ctrl+Break, close: its console closed)
 // just before the copy's first read or its first write, as from a user who
-// acts then. It prints the log's lines as they come. Run in a console of
-// its own: Windows gives Ctrl+C to every process of the console.
+// acts then. It prints the copy's log once the copy returns, if the event
+// has not ended it by then. Run in a console of its own: Windows gives
+// Ctrl+C to every process of the console.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "CopyAnimationBlock.h"
 #include "FaultyFile.h"
@@ -23,15 +25,6 @@ BOOL WINAPI NoteArrival(DWORD) {
     ::SetEvent(arrived);
     return FALSE;
 }
-
-class PrintedLog : public animidx::Log {
-public:
-    void Clear() override {}
-    void Append(const std::string& line) override {
-        std::puts(line.c_str());
-        std::fflush(stdout);
-    }
-};
 
 [[noreturn]] void Fail(const char* why, int status) {
     std::puts(why);
@@ -82,9 +75,10 @@ int main(int argc, char** argv) {
     };
     animidx::testing::Faults faults;
     (beforeWrite ? faults.beforeWrite : faults.beforeRead) = sendOnFirst;
-    PrintedLog log;
-    animidx::CopyAnimationBlock(argv[3], "C8", "C9", log, animidx::BatchMode::Write,
-                                animidx::testing::FaultyOpener(faults));
+    const animidx::Outcome outcome = animidx::CopyAnimationBlock(argv[3], "C8", "C9", animidx::BatchMode::Write,
+                                                                 animidx::testing::FaultyOpener(faults));
+    for (const std::string& line : outcome.log.value_or(std::vector<std::string>{})) std::puts(line.c_str());
+    std::fflush(stdout);
     // The end of the hold has ended the program by now, or is about to.
     ::Sleep(60000);
     Fail("not ended by the event", 5);
