@@ -221,7 +221,6 @@ void TfrmMain::CreateControls(HINSTANCE instance) {
 }
 
 void TfrmMain::LayOut(UINT dpi) {
-    dpi_ = dpi;
     decltype(font_) font(::CreateFontW(Scaled(kMainForm.fontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                        DEFAULT_PITCH | FF_DONTCARE, Wide(kMainForm.fontName).c_str()),

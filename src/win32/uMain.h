@@ -27,9 +27,6 @@ public:
 
     void Show();
     HWND Handle() const { return handle_; }
-    // The DPI the form is laid out at.
-    UINT Dpi() const { return dpi_; }
-    HFONT Font() const { return font_.get(); }
 
     TOpenDialog OpenDialog;
     HWND Output = nullptr;
@@ -57,7 +54,6 @@ private:
 
     HWND handle_ = nullptr;
     HWND lastFocus_ = nullptr;  // given the focus back when the form is activated again
-    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     std::unique_ptr<std::remove_pointer_t<HFONT>, decltype(&::DeleteObject)> font_{nullptr, &::DeleteObject};
 };
 

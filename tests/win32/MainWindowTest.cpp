@@ -93,9 +93,10 @@ protected:
 // client area 254 x 290 at 96 DPI. A DPI change moves the form to the
 // rectangle the system suggests.
 TEST_F(Win32WindowTest, LaidOutAtTheDpiOfItsMonitor) {
-    for (const UINT dpi : {::GetDpiForWindow(form.Handle()), 144u, 192u, 96u}) {
+    UINT laidOutAt = ::GetDpiForWindow(form.Handle());
+    for (const UINT dpi : {laidOutAt, 144u, 192u, 96u}) {
         SCOPED_TRACE("DPI " + std::to_string(dpi));
-        if (dpi != form.Dpi()) {
+        if (dpi != laidOutAt) {
             // The frame as it is drawn now: under Wine it keeps the
             // system's DPI.
             RECT frame{}, client{};
@@ -107,14 +108,16 @@ TEST_F(Win32WindowTest, LaidOutAtTheDpiOfItsMonitor) {
             ::GetWindowRect(form.Handle(), &frame);
             EXPECT_EQ(frame.left, suggested.left);
             EXPECT_EQ(frame.bottom, suggested.bottom);
+            laidOutAt = dpi;
         }
-        EXPECT_EQ(form.Dpi(), dpi);
         RECT client{};
         ::GetClientRect(form.Handle(), &client);
         EXPECT_EQ(client.right, Scaled(254, dpi));
         EXPECT_EQ(client.bottom, Scaled(290, dpi));
+        // One font for every control, at the DPI's size.
+        const auto formFont = reinterpret_cast<HFONT>(::SendMessageW(form.Output, WM_GETFONT, 0, 0));
         LOGFONTW font{};
-        ::GetObjectW(form.Font(), sizeof font, &font);
+        ASSERT_NE(::GetObjectW(formFont, sizeof font, &font), 0);
         EXPECT_EQ(font.lfHeight, Scaled(kMainForm.fontHeight, dpi));
         for (const ControlRow& control : animidx::window::kMainControls) {
             SCOPED_TRACE(std::string(control.name));
@@ -131,7 +134,7 @@ TEST_F(Win32WindowTest, LaidOutAtTheDpiOfItsMonitor) {
             } else {
                 EXPECT_EQ(at.width, Scaled(table.width, dpi));
             }
-            EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0)), form.Font());
+            EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0)), formFont);
         }
     }
 }
