@@ -75,7 +75,7 @@ std::variant<std::unique_ptr<IndexFile>, Outcome> OpenFile(const std::string& pa
 using Lines = std::vector<std::string>;
 
 // The refusal with the lines the log shows for it.
-Outcome Shown(Outcome refused, Lines log) {
+Outcome WithLog(Outcome refused, Lines log) {
     refused.log = std::move(log);
     return refused;
 }
@@ -125,8 +125,9 @@ Outcome::State StateOf(Committed committed) {
     return Outcome::State::Unknown;
 }
 
-// What the log shows of a batch that stopped before it wrote: a kind
-// without lines of its own shows none.
+// The lines the log shows of a batch that stopped before it wrote: Begun
+// from the open on, Stopped once an item's checks refused it. A kind without
+// lines of its own shows none.
 template <typename Kind>
 Lines Begun(const Kind& kind) {
     if constexpr (requires { kind.Begun(); }) return kind.Begun();
@@ -151,7 +152,7 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
         // Inside the hold, so that a signal never leaves half a backup.
         kept = KeepBackup(path, file, backup);
         if (kept.failure) {
-            return Shown(
+            return WithLog(
                 Refusal(Reason::CheckFailed, text::CannotBackUp(kept.failure), kError, std::nullopt, kept.failure),
                 Begun(kind));
         }
@@ -257,12 +258,12 @@ Outcome RunBatch(const std::string& path, Kind& kind, BatchMode mode, const Inde
         if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
     }
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
-    if (Outcome* refused = std::get_if<Outcome>(&opened)) return Shown(std::move(*refused), Begun(kind));
+    if (Outcome* refused = std::get_if<Outcome>(&opened)) return WithLog(std::move(*refused), Begun(kind));
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
     Plan plan(*file);
     std::optional<Outcome> refused =
         PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, at); });
-    if (refused) return Shown(std::move(*refused), Stopped(kind));
+    if (refused) return WithLog(std::move(*refused), Stopped(kind));
     return Settle(*file, plan, mode, kind, path, backup);
 }
 
