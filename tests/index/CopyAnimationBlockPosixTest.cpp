@@ -1,5 +1,5 @@
-// The copy's POSIX cases: other processes holding the file, pipes, a
-// file-size limit, and the file replaced while the copy runs.
+// The copy's POSIX cases: other processes holding the file, pipes and a
+// file-size limit.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -12,7 +12,6 @@
 #include <string>
 
 #include "CopyAnimationBlock.h"
-#include "FaultyFile.h"
 #include "FileHolder.h"
 #include "OpenError.h"
 #include "RecordingSink.h"
@@ -94,56 +93,6 @@ TEST(CopyAnimationBlockTest, AShortWriteIsReportedNotPassedOffAsDone) {
     EXPECT_EQ(sink.boxes, std::vector<Box>{CouldNotWriteBox(std::make_error_code(std::errc::file_too_large))});
     // What was begun is undone, and the file is cut back to its size.
     EXPECT_EQ(ReadFile(path), before);
-}
-
-// Another program saves over the file by rename, or removes it, between the
-// last flush and the check: the copy went to a file nobody will read, so it
-// is a failure, and that file is put back too.
-TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
-    const struct {
-        const char* name;
-        bool saveOver;        // otherwise removed
-        bool duringTheFlush;  // while the markers are flushed, otherwise after
-    } cases[] = {
-        {"saved over by rename", true, false},
-        {"removed", false, false},
-        {"saved over by rename during the last flush", true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const StandardIndex file(dir / "anim.idx");
-        const std::string away = dir / "anim.idx.old";
-        const auto replace = [&] {
-            std::filesystem::create_hard_link(file.path, away);  // keeps the copied-to file readable
-            if (c.saveOver) {
-                WriteFile(file.path + ".new", file.before);
-                std::filesystem::rename(file.path + ".new", file.path);
-            } else {
-                std::filesystem::remove(file.path);
-            }
-        };
-        Faults faults;
-        if (c.duringTheFlush) {
-            faults.beforeSync = [&](int sync) {
-                if (sync == 2) replace();
-            };
-        } else {
-            faults.beforePathCheck = replace;
-        }
-        LineLog log;
-        RecordingSink sink;
-
-        const Outcome outcome =
-            Shown(CopyAnimationBlock(file.path, "C8", "C9", BatchMode::Write, FaultyOpener(faults)), sink, log);
-
-        EXPECT_EQ(outcome.state, Outcome::State::Undone);
-        EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));
-        EXPECT_EQ(sink.boxes, std::vector<Box>{kReplacedBox});
-        EXPECT_EQ(log.lines.back(), "Undid the write to cID 201");
-        EXPECT_EQ(ReadFile(away), file.before);
-        EXPECT_EQ(std::filesystem::exists(file.path), c.saveOver);
-    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,11 +10,14 @@
 #include <vector>
 
 #include "AnimationIndex.h"
+#include "FaultyFile.h"
 #include "IndexFile.h"
 #include "OpenError.h"
 #include "RecordingSink.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
+#include "UnixShell.h"
+#include "Utf8Path.h"
 
 namespace animidx {
 namespace {
@@ -167,6 +171,59 @@ TEST(CopyAnimationBlockTest, AFileSwappedAfterTheCheckIsNotOpened) {
         const StandardIndex file(dir / "anim.idx");
 
         ExpectOpenErrorFromCopy(file.path, SwappingOpener(swap));
+    }
+}
+
+// Another program saves over the file by rename, or removes it, between the
+// last flush and the check, or while the markers are flushed: the copy went
+// to a file nobody will read, so it is a failure, that file is put back too,
+// and the one now at the path is left alone. The program is the Unix shell:
+// on Windows only one below Wine can change a file the copy holds.
+TEST(CopyAnimationBlockTest, AFileReplacedOrRemovedWhileTheCopyRunsIsAFailure) {
+    const struct {
+        const char* name;
+        bool saveOver;        // otherwise removed
+        bool duringTheFlush;  // while the markers are flushed, otherwise after
+    } cases[] = {
+        {"saved over by rename", true, false},
+        {"removed", false, false},
+        {"saved over by rename during the last flush", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const StandardIndex file(dir / "anim.idx");
+        const std::string unixName = UnixName(PathFromUtf8(file.path));
+        if (unixName.empty()) GTEST_SKIP() << "only a program outside Windows can replace a held file";
+        WriteFile(dir / "anim.idx.new", file.before);
+        // The link keeps the copied-to file readable.
+        const std::string change = "set -- " + ShellWord(unixName) + "; ln \"$1\" \"$1.old\" && " +
+                                   (c.saveOver ? "mv \"$1.new\" \"$1\"" : "rm \"$1\"");
+        const auto replace = [&] { ASSERT_EQ(RunUnixShell(change, dir.path()), 0); };
+        Faults faults;
+        if (c.duringTheFlush) {
+            // A copy of one ID flushes twice: the bodies, then the markers.
+            faults.beforeSync = [&](int sync) {
+                if (sync == 2) replace();
+            };
+        } else {
+            faults.beforePathCheck = replace;
+        }
+
+        const Outcome outcome = CopyAnimationBlock(file.path, "C8", "C9", BatchMode::Write, FaultyOpener(faults));
+
+        EXPECT_EQ(outcome.state, Outcome::State::Undone);
+        EXPECT_EQ(outcome.cause, std::error_code(FileError::Replaced));
+        RecordingSink sink;
+        Shown(outcome, sink);
+        EXPECT_EQ(sink.boxes, std::vector<Box>{kReplacedBox});
+        ASSERT_TRUE(outcome.log && !outcome.log->empty());
+        EXPECT_EQ(outcome.log->back(), "Undid the write to cID 201");
+        EXPECT_EQ(ReadFile(dir / "anim.idx.old"), file.before);
+        EXPECT_EQ(std::filesystem::exists(PathFromUtf8(file.path)), c.saveOver);
+        if (c.saveOver) {
+            EXPECT_EQ(ReadFile(file.path), file.before);
+        }
     }
 }
 
