@@ -275,13 +275,16 @@ TEST(SignalHoldGivenBackTest, EverySignalIsHandledAsBeforeOnceTheHoldEnds) {
             std::vector<int> signals = EndingSignals();
             for (int signal : FaultSignals()) signals.push_back(signal);
             std::signal(SIGUSR1, CountHandled);
+            // The address sanitizer has handlers of its own on some.
+            std::vector<struct sigaction> before(signals.size());
+            for (std::size_t i = 0; i < signals.size(); ++i) ::sigaction(signals[i], nullptr, &before[i]);
             { const SignalHold hold; }
-            for (int signal : signals) {
+            for (std::size_t i = 0; i < signals.size(); ++i) {
                 struct sigaction after {};
-                ::sigaction(signal, nullptr, &after);
-                const bool asBefore =
-                    !(after.sa_flags & SA_SIGINFO) && after.sa_handler == (signal == SIGUSR1 ? CountHandled : SIG_DFL);
-                if (!asBefore) Say((std::string(strsignal(signal)) + " handled otherwise\n").c_str());
+                ::sigaction(signals[i], nullptr, &after);
+                const bool asBefore = after.sa_handler == before[i].sa_handler &&
+                                      (after.sa_flags & SA_SIGINFO) == (before[i].sa_flags & SA_SIGINFO);
+                if (!asBefore) Say((std::string(strsignal(signals[i])) + " handled otherwise\n").c_str());
             }
             std::_Exit(0);
         },
