@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) Fail();
     ::fcntl(fd, F_SETLEASE, F_UNLCK);
     if (::pread(fd, marker, kMarker, to) != kMarker || ::pread(fd, block, length, from) != length) Fail();
-    if (::pwrite(fd, block + kMarker, length - kMarker, to + kMarker) != length - kMarker || ::fsync(fd) != 0) Fail();
-    if (::pwrite(fd, block, kMarker, to) != kMarker || ::fsync(fd) != 0) Fail();
+    if (::pwrite(fd, block + kMarker, length - kMarker, to + kMarker) != length - kMarker || ::fdatasync(fd) != 0)
+        Fail();
+    if (::pwrite(fd, block, kMarker, to) != kMarker || ::fdatasync(fd) != 0) Fail();
     return ::close(fd) == 0 ? 0 : 1;
 }

@@ -92,10 +92,10 @@ Work CopyFloor(const std::string& path, AnimationId from, AnimationId to, bool c
             MustSucceed(::pwrite(fd, block.data() + marker, rest, target.ByteOffset() + static_cast<off_t>(marker)) ==
                             static_cast<ssize_t>(rest),
                         "write");
-            MustSucceed(::fsync(fd) == 0, "fsync");
+            MustSucceed(::fdatasync(fd) == 0, "fdatasync");
             MustSucceed(::pwrite(fd, block.data(), marker, target.ByteOffset()) == static_cast<ssize_t>(marker),
                         "write");
-            MustSucceed(::fsync(fd) == 0, "fsync");
+            MustSucceed(::fdatasync(fd) == 0, "fdatasync");
             ::close(fd);
         });
     };

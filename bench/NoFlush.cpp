@@ -1,5 +1,6 @@
-// Linked into the second benchmark only: it stands in for the system's flush,
-// so that binary measures the copy and its floor without the flush.
+// Linked into the second benchmark only: it stands in for the system's
+// flushes, so that binary measures the copy and its floor without them.
 #include <unistd.h>
 
 extern "C" int fsync(int) { return 0; }
+extern "C" int fdatasync(int) { return 0; }

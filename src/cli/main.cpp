@@ -9,6 +9,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "ProcessStart.h"
+#include "SignalHold.h"
 
 int main(int argc, char** argv) {
     namespace cli = animidx::cli;
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     if (animidx::PrepareProcess().output && !std::freopen(animidx::kNullDevice, "r", stdout)) {
         return cli::StatusOf(cli::Ending::ResultLost);
     }
+    // One thread, and no handler of its own: the hold may keep what it takes.
+    animidx::SignalHold::KeepForTheProcess();
     try {
         return cli::Main(std::span<char*>(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0));
     } catch (const std::bad_alloc&) {

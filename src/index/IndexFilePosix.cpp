@@ -141,9 +141,14 @@ Transfer IndexFile::WriteSome(std::int64_t offset, std::span<const std::byte> bu
     });
 }
 
+// The data and what finding it needs (the size, where its blocks are), not
+// the times: writing in place changes only those, and a file that grows or
+// is cut back has its new size flushed too.
 std::error_code IndexFile::Sync() {
-    if (::fsync(system_->fd) == 0) return {};
-    return LastError();
+    while (::fdatasync(system_->fd) != 0) {
+        if (errno != EINTR) return LastError();
+    }
+    return {};
 }
 
 std::error_code IndexFile::Truncate(std::int64_t size) {

@@ -70,6 +70,12 @@ public:
 
     // What the system needs before the first hold; PrepareProcess calls it.
     static void Prepare();
+    // For a program of one thread that, once started, changes a signal's
+    // handling only to put it back (as the lease test does with SIGIO): what
+    // the first hold takes stays taken until the program ends, and a signal
+    // outside a hold takes effect at once, as it would without it. Saves the
+    // system calls that giving everything back at the end of each hold costs.
+    static void KeepForTheProcess();
 
 private:
     // The system's side of the outermost hold: what stops the signals, and

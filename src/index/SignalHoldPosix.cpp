@@ -1,9 +1,16 @@
 // The signal hold on POSIX systems: a handler that notes each signal, in the
 // order they come, whichever thread of the process it reaches (the window's
 // toolkit runs threads of its own, which a blocked mask in this one would not
-// cover, and a mask would lose the order). It is there only while a hold
+// cover, and a mask would lose the order).
+//
+// In a program of several threads the handler is there only while a hold
 // lasts: a handler left in place would be saved and put back by others, with
-// what it took over gone stale.
+// what it took over gone stale, and taking it back from another thread would
+// race with a hold. A program of one thread that leaves its signals to the
+// holds (the command line) keeps it from the first hold on: outside a hold it
+// puts back what was there and raises the signal, which takes effect at once
+// as it would have without the handler, and the next hold takes it again.
+// That saves the call a signal that putting every handler back would cost.
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,13 +27,18 @@ constexpr int kMaxSignal = 65;  // above the last real-time signal Linux has
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "a signal handler may use only atomics that take no lock");
 
-// What each signal did before the hold took it, to put it back.
+bool keepForTheProcess = false;
+
+// What each signal did before the handler took it, to put it back.
 struct sigaction before[kMaxSignal];
-int taken[kMaxSignal];  // the signals the outermost hold took
-int takenCount = 0;
+std::atomic<bool> taken[kMaxSignal];  // the handler is there, and before[] says what it replaced
 std::atomic<bool> noted[kMaxSignal];
-std::atomic<int> arrived[kMaxSignal];  // the signals noted, in the order they came
-std::atomic<int> arrivals{0};
+std::atomic<int> arrived[kMaxSignal];  // the signals noted, in the order they came; 0 is a slot not yet filled
+
+// How many signals were noted; kNotHolding while no hold lasts. One atomic, so
+// that a hold's end and a signal's noting cannot cross.
+constexpr int kNotHolding = -1;
+std::atomic<int> arrivals{kNotHolding};
 
 template <typename Each>
 void ForEachHeld(Each each) {
@@ -52,19 +64,40 @@ bool SentByAnotherProcess(const siginfo_t& info) {
     return sent && info.si_pid != ::getpid();
 }
 
+void GiveBack(int signal) {
+    ::sigaction(signal, &before[signal], nullptr);
+    taken[signal].store(false);
+}
+
+// Raised in the handler, the signal waits for the handler to return, then
+// does what it would have done without the hold; a fault's ends the process
+// before the faulting instruction runs again.
+void TakeEffectNow(int signal) {
+    GiveBack(signal);
+    ::raise(signal);
+}
+
+// Notes `signal` for the end of the hold; false when no hold lasts.
+bool Note(int signal) {
+    if (arrivals.load() == kNotHolding) return false;
+    if (noted[signal].exchange(true)) return true;  // it waits already, as a second one pending would
+    int count = arrivals.load();
+    do {
+        if (count == kNotHolding || count == kMaxSignal) {
+            noted[signal].store(false);
+            return false;
+        }
+    } while (!arrivals.compare_exchange_weak(count, count + 1));
+    arrived[count].store(signal);
+    return true;
+}
+
 // A fault of this process ends it at once, with what the fault would have
-// done without the hold. Raised in the handler, the signal waits for the
-// handler to return, then ends the process before the faulting instruction
-// runs again.
+// done without the hold.
 void OnSignal(int signal, siginfo_t* info, void*) {
     if (signal <= 0 || signal >= kMaxSignal) return;
-    if (OnlyFromOthers(signal) && !SentByAnotherProcess(*info)) {
-        ::sigaction(signal, &before[signal], nullptr);
-        ::raise(signal);
-        return;
-    }
-    if (noted[signal].exchange(true)) return;
-    arrived[arrivals.fetch_add(1)].store(signal);
+    if (OnlyFromOthers(signal) && !SentByAnotherProcess(*info)) return TakeEffectNow(signal);
+    if (!Note(signal)) TakeEffectNow(signal);
 }
 
 bool Ignored(const struct sigaction& action) { return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN; }
@@ -73,39 +106,52 @@ bool Ignored(const struct sigaction& action) { return !(action.sa_flags & SA_SIG
 
 void SignalHold::Prepare() {}
 
-// The handler takes each signal with one call, which also tells what was
-// there; a signal the program ignores is given back at once and stays
-// ignored.
+void SignalHold::KeepForTheProcess() { keepForTheProcess = true; }
+
+// The handler takes each signal that is not its own yet with one call, which
+// also tells what was there; a signal the program ignores is given back at
+// once and stays ignored.
 void SignalHold::Hold() {
+    arrivals.store(0);
     struct sigaction noting {};
     noting.sa_sigaction = OnSignal;
     sigemptyset(&noting.sa_mask);
     ForEachHeld([&](int signal) { sigaddset(&noting.sa_mask, signal); });
     noting.sa_flags = SA_SIGINFO | SA_RESTART;  // the writes and flushes go on undisturbed
-    takenCount = 0;
     ForEachHeld([&](int signal) {
+        if (taken[signal].load()) return;
         if (::sigaction(signal, &noting, &before[signal]) != 0) return;
         if (Ignored(before[signal])) {
             ::sigaction(signal, &before[signal], nullptr);
             return;
         }
-        taken[takenCount++] = signal;
+        taken[signal].store(true);
     });
 }
 
-// Every signal is put back as it was, then those noted take effect in the
-// order they came, so that the first to come is the one that ends the
-// program; none is left for a later hold.
+// The signals noted take effect in the order they came, so that the first to
+// come is the one that ends the program; none is left for a later hold. One
+// that comes meanwhile is noted after them; the hold ends only once every
+// noted one was raised. Without a handler kept for the process, every signal
+// is put back as it was first.
 void SignalHold::Release() {
-    for (int i = 0; i < takenCount; ++i) ::sigaction(taken[i], &before[taken[i]], nullptr);
-    takenCount = 0;
-    const int count = arrivals.load();
-    for (int i = 0; i < count; ++i) {
-        const int signal = arrived[i].load();
+    if (!keepForTheProcess) {
+        ForEachHeld([](int signal) {
+            if (taken[signal].load()) GiveBack(signal);
+        });
+    }
+    for (int raised = 0;;) {
+        int count = raised;
+        if (arrivals.compare_exchange_strong(count, kNotHolding)) return;
+        int signal = 0;
+        // Another thread may have counted its signal and not yet written it.
+        while ((signal = arrived[raised].exchange(0)) == 0) {
+        }
+        ++raised;
         noted[signal].store(false);
+        if (taken[signal].load()) GiveBack(signal);
         ::raise(signal);
     }
-    arrivals.store(0);
 }
 
 }  // namespace animidx

@@ -223,8 +223,8 @@ TEST_F(CliTest, ASignalDuringABatchsWritesWaitsForTheWholeBatch) {
         ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_MODIFY), 0);
         bool sent = false;
         std::string seen;  // what went wrong, when the signal could not be sent
-        Start slowed{.prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                                "inject=fsync:delay_enter=500000"}};
+        Start slowed{.prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                                "inject=fdatasync:delay_enter=500000"}};
         slowed.whileRunning = [&](pid_t tracer) {
             const pid_t cli = TracedCli(tracer);
             const int ready = AwaitWrite(watch);

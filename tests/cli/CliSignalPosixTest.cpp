@@ -97,7 +97,7 @@ struct SignalsAtFirstWrite {
             // Each during a flush of its own, with writes between them:
             // signals that come during one system call reach the program
             // together, by their numbers.
-            sent = sent && AwaitState(cli, [&] { return InCall(cli, SYS_fsync) && WritesOf(cli) > writes; });
+            sent = sent && AwaitState(cli, [&] { return InCall(cli, SYS_fdatasync) && WritesOf(cli) > writes; });
             writes = WritesOf(cli);
             sent = sent && ::kill(cli, signal) == 0;
         }
@@ -130,7 +130,7 @@ protected:
     void ExpectWholeBatchThenEnd(const std::vector<int>& signals, int endedBy) {
         WriteFile(file, before);
         SignalsAtFirstWrite send(file, signals);
-        Start start{.prefix = Slowed("fsync", kFlushDelay)};
+        Start start{.prefix = Slowed("fdatasync", kFlushDelay)};
         start.whileRunning = [&](pid_t tracer) { send(tracer); };
 
         const Result result = RunCli(dir, batch, start);
@@ -161,10 +161,11 @@ TEST_F(CliSignalTest, AFaultsSignalFromAnotherProgramWaitsForTheWholeBatch) {
     }
 }
 
-// A read or a write that a signal interrupts before it moved a byte is made
-// again: the system may return EINTR whenever a handler ran meanwhile.
-TEST_F(CliSignalTest, AnInterruptedReadOrWriteIsMadeAgain) {
-    for (const std::string call : {"pread64", "pwrite64"}) {
+// A read, a write or a flush that a signal interrupts before it moved a byte
+// is made again: the system may return EINTR whenever a handler ran
+// meanwhile.
+TEST_F(CliSignalTest, AnInterruptedReadWriteOrFlushIsMadeAgain) {
+    for (const std::string call : {"pread64", "pwrite64", "fdatasync"}) {
         SCOPED_TRACE(call);
         WriteFile(file, before);
         // Only the calls on the file: the loader's reads come first.

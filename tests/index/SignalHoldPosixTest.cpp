@@ -1,5 +1,8 @@
 // The hold on signals, in a child process each: a signal that comes while a
 // hold lasts takes effect as the last hold ends, whichever thread it reaches.
+// Every promise is checked both ways a program may use the hold: giving the
+// handlers back at the end of each hold, as the window does, and keeping them
+// for the process, as the command line does.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +49,28 @@ std::function<bool(int)> EndedByFault(int signal) {
 #endif
 }
 
+struct Way {
+    const char* name;
+    bool keep;
+};
+
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+
+class SignalHoldTest : public ::testing::TestWithParam<Way> {
+protected:
+    // What the program does at its start, in the child.
+    void Begin() const {
+        if (GetParam().keep) SignalHold::KeepForTheProcess();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, SignalHoldTest,
+                         ::testing::Values(Way{"handlers given back at each hold's end", false},
+                                           Way{"handlers kept for the process", true}),
+                         [](const ::testing::TestParamInfo<Way>& info) {
+                             return info.param.keep ? "KeptForTheProcess" : "GivenBackAtEachEnd";
+                         });
+
 // Sends `signal` to this process from another one, and returns once it was
 // sent and has reached this process.
 void SendFromAnotherProcess(int signal) {
@@ -70,11 +97,12 @@ void AwaitTaken(int signal) {
     }
 }
 
-TEST(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
+TEST_P(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
     for (int signal : EndingSignals()) {
         SCOPED_TRACE(signal);
         EXPECT_EXIT(
             {
+                Begin();
                 // Another thread, as the window's toolkit has: the signal
                 // must not end the process through it either.
                 std::thread([] { std::this_thread::sleep_for(std::chrono::hours(1)); }).detach();
@@ -96,11 +124,12 @@ TEST(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
 
 // A watchdog's SIGABRT, or any fault's signal that another process sends,
 // waits as the others do.
-TEST(SignalHoldTest, AFaultsSignalSentByAnotherProcessWaits) {
+TEST_P(SignalHoldTest, AFaultsSignalSentByAnotherProcessWaits) {
     for (int signal : FaultSignals()) {
         SCOPED_TRACE(signal);
         EXPECT_EXIT(
             {
+                Begin();
                 {
                     const SignalHold hold;
                     SendFromAnotherProcess(signal);
@@ -115,7 +144,7 @@ TEST(SignalHoldTest, AFaultsSignalSentByAnotherProcessWaits) {
 
 // A real fault of this process, or a fault's signal it raises itself (abort),
 // ends it at once, hold or not: nothing after it can be trusted.
-TEST(SignalHoldTest, AFaultInThisProcessEndsItAtOnce) {
+TEST_P(SignalHoldTest, AFaultInThisProcessEndsItAtOnce) {
     const struct {
         const char* name;
         int signal;
@@ -130,28 +159,33 @@ TEST(SignalHoldTest, AFaultInThisProcessEndsItAtOnce) {
         {"abort", SIGABRT, [] { std::abort(); }},
         {"a bus error raised here", SIGBUS, [] { ::raise(SIGBUS); }},
     };
-    for (const auto& f : faults) {
-        SCOPED_TRACE(f.name);
-        EXPECT_EXIT(
-            {
-                const SignalHold hold;
-                f.fault();
-                Say("survived the fault\n");
-                std::_Exit(0);
-            },
-            EndedByFault(f.signal), "");
-    }
+    for (const bool holding : {true, false})
+        for (const auto& f : faults) {
+            SCOPED_TRACE(std::string(holding ? "in a hold: " : "after a hold: ") + f.name);
+            EXPECT_EXIT(
+                {
+                    Begin();
+                    std::optional<SignalHold> hold;
+                    hold.emplace();
+                    if (!holding) hold.reset();
+                    f.fault();
+                    Say("survived the fault\n");
+                    std::_Exit(0);
+                },
+                EndedByFault(f.signal), "");
+        }
 }
 
 // The first signal to come is the one that takes effect first, whatever
 // their numbers: a program sent SIGTERM and then SIGINT ends by SIGTERM.
-TEST(SignalHoldTest, TheFirstSignalToComeEndsTheProgram) {
+TEST_P(SignalHoldTest, TheFirstSignalToComeEndsTheProgram) {
     const std::pair<int, int> orders[] = {
         {SIGTERM, SIGINT}, {SIGINT, SIGTERM}, {SIGRTMAX, SIGHUP}, {SIGUSR2, SIGUSR1}, {SIGABRT, SIGTERM}};
     for (const auto& [first, second] : orders) {
         SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
         EXPECT_EXIT(
             {
+                Begin();
                 {
                     const SignalHold hold;
                     SendFromAnotherProcess(first);
@@ -166,11 +200,13 @@ TEST(SignalHoldTest, TheFirstSignalToComeEndsTheProgram) {
 // A signal that a handler of the program takes is raised once, as the hold
 // it came in ends, and not again at the end of every later hold.
 volatile std::sig_atomic_t handled = 0;
+void CountHandled(int) { handled = handled + 1; }
 
-TEST(SignalHoldTest, ASignalIsRaisedOnceAtTheEndOfTheHoldItCameIn) {
+TEST_P(SignalHoldTest, ASignalIsRaisedOnceAtTheEndOfTheHoldItCameIn) {
     EXPECT_EXIT(
         {
-            std::signal(SIGUSR1, [](int) { handled = handled + 1; });
+            Begin();
+            std::signal(SIGUSR1, CountHandled);
             {
                 const SignalHold hold;
                 ::raise(SIGUSR1);
@@ -184,13 +220,85 @@ TEST(SignalHoldTest, ASignalIsRaisedOnceAtTheEndOfTheHoldItCameIn) {
         ::testing::ExitedWithCode(0), "^handled 1 time\\(s\\)\n$");
 }
 
+// Between holds a signal does at once what it would do without them: the
+// program's handler runs before raise returns, and the default action ends
+// the program.
+TEST_P(SignalHoldTest, ASignalBetweenHoldsTakesEffectAtOnce) {
+    EXPECT_EXIT(
+        {
+            Begin();
+            std::signal(SIGUSR1, CountHandled);
+            { const SignalHold hold; }
+            ::raise(SIGUSR1);
+            if (handled != 1) Say("the handler did not run at once\n");
+            Say("handled\n");
+            SendFromAnotherProcess(SIGTERM);
+            Say("survived\n");
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "^handled\n$");
+}
+
+// A signal that took effect, between holds or at the end of one, waits again
+// in the next hold: the handler, put back for it, is taken again.
+TEST_P(SignalHoldTest, ASignalThatTookEffectWaitsAgainInTheNextHold) {
+    for (const bool inAHold : {false, true}) {
+        SCOPED_TRACE(inAHold ? "first raised in a hold" : "first raised between holds");
+        EXPECT_EXIT(
+            {
+                Begin();
+                std::signal(SIGUSR1, CountHandled);
+                {
+                    const SignalHold earlier;
+                    if (inAHold) ::raise(SIGUSR1);
+                }
+                if (!inAHold) ::raise(SIGUSR1);
+                {
+                    const SignalHold hold;
+                    ::raise(SIGUSR1);
+                    if (handled != 1) Say("handled during the next hold\n");
+                }
+                const std::string said = "handled " + std::to_string(handled) + " time(s)\n";
+                Say(said.c_str());
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^handled 2 time\\(s\\)\n$");
+    }
+}
+
+// A program of several threads gets every signal back as it was when the
+// last hold ends: a handler left in place would be saved and put back by
+// others with what it replaced gone stale.
+TEST(SignalHoldGivenBackTest, EverySignalIsHandledAsBeforeOnceTheHoldEnds) {
+    EXPECT_EXIT(
+        {
+            std::vector<int> signals = EndingSignals();
+            for (int signal : FaultSignals()) signals.push_back(signal);
+            std::signal(SIGUSR1, CountHandled);
+            // The address sanitizer has handlers of its own on some.
+            std::vector<struct sigaction> before(signals.size());
+            for (std::size_t i = 0; i < signals.size(); ++i) ::sigaction(signals[i], nullptr, &before[i]);
+            { const SignalHold hold; }
+            for (std::size_t i = 0; i < signals.size(); ++i) {
+                struct sigaction after {};
+                ::sigaction(signals[i], nullptr, &after);
+                const bool asBefore = after.sa_handler == before[i].sa_handler &&
+                                      (after.sa_flags & SA_SIGINFO) == (before[i].sa_flags & SA_SIGINFO);
+                if (!asBefore) Say((std::string(strsignal(signals[i])) + " handled otherwise\n").c_str());
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
+
 // An ignored signal stays ignored while the hold lasts, and is not raised
 // when it ends.
-TEST(SignalHoldTest, AnIgnoredSignalStaysIgnored) {
+TEST_P(SignalHoldTest, AnIgnoredSignalStaysIgnored) {
     for (int signal : EndingSignals()) {
         SCOPED_TRACE(signal);
         EXPECT_EXIT(
             {
+                Begin();
                 std::signal(signal, SIG_IGN);
                 {
                     const SignalHold hold;
