@@ -1,7 +1,7 @@
-// Ctrl+C, Ctrl+Break and a closed console during a copy: before the first write they end the
-// program at once; from the first write on they wait until the file is
-// settled and the log has every line. Either way the program ends as Windows
-// programs that Ctrl+C ends do, with STATUS_CONTROL_C_EXIT.
+// Ctrl+C, Ctrl+Break and a closed console during a copy: before the first
+// write they end the program at once; from the first write on they wait
+// until the file is settled. Either way the program ends as Windows programs
+// that Ctrl+C ends do, with STATUS_CONTROL_C_EXIT.
 #include <windows.h>
 
 #include <gtest/gtest.h>
