@@ -34,7 +34,7 @@ struct Outcome {
         Unknown,    // a write failed, and putting the file back failed too
     };
     State state = State::Done;
-    // Why a refusal: what a program's status tells apart.
+    // Why a refusal: what a program's status and message tell apart.
     enum class Reason {
         None,
         NoFile,       // no regular file at the path

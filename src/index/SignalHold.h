@@ -59,8 +59,8 @@ inline constexpr HeldSignal kHeldSignals[] = {
 
 // While one lives, every signal of kHeldSignals waits: a write phase is
 // finished, or undone, before it takes effect, and the first to come takes
-// effect first. Holds nest; the last one to go lets them
-// through. Both programs hold from one thread only.
+// effect first. Holds nest; the last one to go lets them through. Both
+// programs hold from one thread only.
 class SignalHold {
 public:
     SignalHold();
