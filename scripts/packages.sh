@@ -1,4 +1,5 @@
-# Sourced by the scripts: installs the Debian packages they need, once.
+# Sourced by the scripts: installs the Debian packages they need, once, and
+# gives the time the packages' files carry.
 
 # Runs a command as root, through sudo when not root already.
 as_root() {
@@ -33,6 +34,16 @@ BENCH_PACKAGES=(libxcb1-dev xvfb)
 # std::mutex), GoogleTest's sources, what makes the programs' icon from the
 # SVG, Wine to run what it builds with Wine's own fonts (the fonts Windows
 # draws its forms with), and what the window's test and the zip check drive
-# it with.
+# it with, and wixl, which makes the installer.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest librsvg2-bin icoutils wine64
-                  wine fonts-wine xvfb xdotool imagemagick unzip)
+                  wine fonts-wine xvfb xdotool imagemagick unzip wixl)
+
+# The time the packages' files carry, and the manual pages' date: the last
+# commit's (or, outside a git checkout, CHANGELOG.md's), so that two builds
+# of one commit make the same packages. The zip keeps local times: UTC.
+reproducible_time() {
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CHANGELOG.md)
+  fi
+  export SOURCE_DATE_EPOCH TZ=UTC
+}
