@@ -114,4 +114,10 @@ std::FILE* OpenToRead(const std::string& path);
 // words it.
 std::error_code NoSuchFile();
 
+// On Windows, when the program's console is its own (it was started from
+// Explorer or a shortcut, and the console's window closes as it ends): says
+// how the program is used when it was given no words, and keeps the console
+// open until a key is pressed. Elsewhere nothing.
+void KeepOwnConsoleOpen(bool givenWords);
+
 }  // namespace animidx::cli

@@ -159,7 +159,10 @@ void OutEnd(unsigned options, bool manual) {
         for (const Operand& variable : kEnvironment) OutItem("  " + std::string(variable.name), variable.help);
     }
     Out(manual ? "\n*Exit status*\n" : "\nExit status:\n");
-    for (const EndingRow& row : kEndings) OutItem("  " + std::to_string(row.status), row.says, 5);
+    // Every row's text in one column, after the widest status.
+    std::size_t widest = 0;
+    for (const EndingRow& row : kEndings) widest = std::max(widest, std::to_string(row.status).size());
+    for (const EndingRow& row : kEndings) OutItem("  " + std::to_string(row.status), row.says, widest + 4);
 }
 
 int ProgramHelp(bool manual) {

@@ -18,4 +18,7 @@ std::FILE* OpenToRead(const std::string& path) { return std::fopen(path.c_str(),
 
 std::error_code NoSuchFile() { return {ENOENT, std::generic_category()}; }
 
+// A terminal stays open when the program ends.
+void KeepOwnConsoleOpen(bool) {}
+
 }  // namespace animidx::cli

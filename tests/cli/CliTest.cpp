@@ -1,7 +1,10 @@
 // Runs the real animidx-cli against small real index files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -393,6 +396,22 @@ std::string Flowed(const std::string& text) {
     return flowed;
 }
 
+// Where the text of each row of the status table begins; npos for a status
+// alone on its line.
+std::vector<std::size_t> StatusTextColumns(const std::string& help) {
+    const std::string heading = "Exit status:\n";
+    const std::size_t table = help.find(heading);
+    if (table == std::string::npos) return {};
+    std::vector<std::size_t> columns;
+    std::istringstream lines(help.substr(table + heading.size()));
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        if (!line.starts_with("  ") || line.size() < 3 || line[2] == ' ') continue;  // a row's next line
+        const std::size_t statusEnd = line.find(' ', 2);
+        columns.push_back(statusEnd == std::string::npos ? statusEnd : line.find_first_not_of(' ', statusEnd));
+    }
+    return columns;
+}
+
 // Every help tells the statuses from the one table, and the highest ID from
 // the core's.
 TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
@@ -426,6 +445,11 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
                 << row.says;
         }
         EXPECT_NE(help.find("from 0 to " + FormatAnimationId(kLastAddressableId) + ";"), std::string::npos);
+        // One column for the texts of all rows, each beside its status.
+        const std::vector<std::size_t> columns = StatusTextColumns(result.out);
+        EXPECT_EQ(columns.size(), std::size(cli::kEndings)) << result.out;
+        EXPECT_EQ(std::set<std::size_t>(columns.begin(), columns.end()).size(), 1u) << result.out;
+        EXPECT_EQ(std::count(columns.begin(), columns.end(), std::string::npos), 0) << result.out;
     }
 }
 
