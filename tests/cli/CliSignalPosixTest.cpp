@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "LibrarySignals.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
 
@@ -131,6 +132,7 @@ protected:
         WriteFile(file, before);
         SignalsAtFirstWrite send(file, signals);
         Start start{.prefix = Slowed("fdatasync", kFlushDelay)};
+        start.prefix.insert(start.prefix.begin(), LIBRARY_SIGNALS_DEFAULT);
         start.whileRunning = [&](pid_t tracer) { send(tracer); };
 
         const Result result = RunCli(dir, batch, start);
@@ -158,6 +160,17 @@ TEST_F(CliSignalTest, AFaultsSignalFromAnotherProgramWaitsForTheWholeBatch) {
     for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGTRAP}) {
         SCOPED_TRACE(strsignal(signal));
         ExpectWholeBatchThenEnd({signal}, signal);
+    }
+}
+
+// The real-time signals the C library keeps for itself (32 and 33), which no
+// handler can take, wait too, and take effect after those that came with
+// them.
+TEST_F(CliSignalTest, TheCLibrarysOwnSignalsWaitForTheWholeBatch) {
+    for (int signal = kFirstRealTimeSignal; signal < SIGRTMIN; ++signal) {
+        SCOPED_TRACE(signal);
+        ExpectWholeBatchThenEnd({signal}, signal);
+        ExpectWholeBatchThenEnd({signal, SIGTERM}, SIGTERM);
     }
 }
 
