@@ -278,16 +278,18 @@ int Info(const std::string& path, const std::vector<std::string>& ids, std::FILE
 
 int Records(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
             const IndexFileOpener& open) {
-    return ForEachId(path, ids, out, err, open, [out](IndexFile& file, AnimationId id) {
+    std::vector<std::byte> bytes;
+    return ForEachId(path, ids, out, err, open, [out, &bytes](IndexFile& file, AnimationId id) {
         const AnimationBlock block = BlockOf(id);
-        std::array<std::byte, IndexRecord::kSize> record{};
-        for (std::int64_t number = 0; number < block.recordCount; ++number) {
-            const std::int64_t offset = block.ByteOffset() + number * static_cast<std::int64_t>(record.size());
-            const Transfer read = file.ReadAt(offset, record);
-            if (read.Failed()) throw ReadError(read.error);
-            if (read.count < record.size()) return;  // the rest lies beyond the end of the file
-            Write(out, FormatAnimationId(id) + '\t' + std::to_string(number) + '\t' + std::to_string(offset) + '\t' +
-                           text::HexBytes(record) + '\n');
+        bytes.resize(block.ByteLength());
+        const Transfer read = FileAsOpened(file).ReadAt(block.ByteOffset(), bytes);
+        if (read.Failed()) throw ReadError(read.error);
+        // The records wholly inside the file; the rest lie beyond its end.
+        for (std::size_t number = 0; number < read.count / IndexRecord::kSize; ++number) {
+            const std::size_t at = number * IndexRecord::kSize;
+            Write(out, FormatAnimationId(id) + '\t' + std::to_string(number) + '\t' +
+                           std::to_string(block.ByteOffset() + static_cast<std::int64_t>(at)) + '\t' +
+                           text::HexBytes(std::span(bytes).subspan(at, IndexRecord::kSize)) + '\n');
         }
     });
 }

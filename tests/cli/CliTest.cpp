@@ -270,6 +270,53 @@ TEST_F(CliTest, RecordsShowTheBytesOfEachBlock) {
     EXPECT_EQ(result.out, expected);
 }
 
+// Where the file ends decides what lies beyond it, to the byte: C8's marker
+// (in use) ends at 264004, C9's (free) at 264784 and its first record at
+// 264792.
+TEST_F(CliTest, TheFilesEndToTheByte) {
+    const std::string c9 = "C9\t201\tlow\t22065\t264780\t780\t";
+    const std::string beyond = "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use! (it "
+                               "lies beyond the end of the file)\n";
+    const struct {
+        std::size_t size;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+        bool copied = false;  // C8's block copied to C9, the file grown to hold it
+    } cases[] = {
+        // clang-format off
+        {264784, {"info", "@FILE@", "C9"}, 0, c9 + "free-partial\n", ""},
+        {264783, {"info", "@FILE@", "C9"}, 0, c9 + "beyond-end\n", ""},
+        {264784, {"copy", "@FILE@", "C8", "C9"}, 0, kCopyLines + "Wrote 780 bytes of index-data to cID 201\n", "", true},
+        {264783, {"copy", "@FILE@", "C8", "C9"}, 1, kChecking + "\n", beyond},
+        {264004, {"copy", "@FILE@", "0", "C8"}, 1, kChecking + "\n", kInUse},
+        {264003, {"copy", "@FILE@", "0", "C8"}, 1, kChecking + "\n", beyond},
+        {264784, {"clear", "@FILE@", "C9"}, 0, "cID 201 is already free\n", ""},
+        {264783, {"clear", "@FILE@", "C9"}, 1, "", "animidx-cli: ID C9: Error: The Animation ID lies beyond the end of anim.idx!\n"},
+        {264791, {"records", "@FILE@", "C9"}, 0, "", ""},
+        {264792, {"records", "@FILE@", "C9"}, 0, "C9\t0\t264780\tFF FF FF FF " + kMore, ""},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args) line += " " + arg;
+        SCOPED_TRACE(std::to_string(c.size) + " bytes:" + line);
+        const Bytes cut(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(c.size));
+        WriteFile(file, cut);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(Resolve(arg, file, missing));
+
+        const Result result = RunCli(dir, args);
+
+        EXPECT_EQ(result.status, c.status);
+        ExpectText(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadFile(file), c.copied ? Copied(cut, 264000, 264780, 780) : cut);
+    }
+    WriteFile(file, before);
+}
+
 // A backup holds the file as it was before the copy; one that cannot be
 // made refuses the copy, and the file and its folder stay as they were.
 TEST_F(CliTest, ABackupKeepsTheFileBeforeTheCopyOrRefusesIt) {
