@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "Arguments.h"
 #include "FreeIds.h"
 #include "IdStatus.h"
+#include "ProcessStart.h"
 #include "Texts.h"
 #include "Utf8Path.h"
 
@@ -56,6 +57,20 @@ int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {
     if ((std::fflush(out) == 0 && !std::ferror(out)) || status != StatusOf(Ending::Done)) return status;
     Complain(err, "could not write to standard output");
     return lostStatus;
+}
+
+// Whether a report's output still goes somewhere, after a write to `out`.
+// Once nobody reads the pipe, the report ends as cat does there.
+bool ReportGoesOn(std::FILE* out) {
+    if (!std::ferror(out)) return true;
+    if (errno == EPIPE) EndAsAClosedPipeDoes();
+    return false;
+}
+
+// CheckedOutput for info, records and free, whose output is all they do.
+int CheckedReport(int status, std::FILE* out, std::FILE* err) {
+    if (std::fflush(out) != 0) ReportGoesOn(out);
+    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
 }
 
 // How a copy or a clear that returned ended, from what became of the file
@@ -161,10 +176,13 @@ int ForEachId(const std::string& path, const std::vector<std::string>& texts, st
     if (!ids) return StatusOf(Ending::InvalidId);
     const int status = ReportingFileErrors(err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
-        for (AnimationId id : *ids) each(*file, id);
+        for (AnimationId id : *ids) {
+            each(*file, id);
+            if (!ReportGoesOn(out)) break;
+        }
         return StatusOf(Ending::Done);
     });
-    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
+    return CheckedReport(status, out, err);
 }
 
 std::string_view StatusName(IdStatus status) {
@@ -304,10 +322,11 @@ int Free(const std::string& path, std::optional<AnimationBand> band, bool list, 
             if (band && *band != each) continue;
             const std::vector<IdRange> ranges = FreeRanges(*file, each, buffer);
             Write(out, list ? IdLines(ranges) : BandLine(layout.name, ranges));
+            if (!ReportGoesOn(out)) break;
         }
         return StatusOf(Ending::Done);
     });
-    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
+    return CheckedReport(status, out, err);
 }
 
 }  // namespace animidx::cli

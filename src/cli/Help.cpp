@@ -7,6 +7,7 @@
 
 #include "Arguments.h"
 #include "Commands.h"
+#include "ProcessStart.h"
 #include "SignalHold.h"
 #include "VersionNotice.h"
 
@@ -72,18 +73,39 @@ void OutParagraph(std::string_view text) {
     OutItem("", text, 0);
 }
 
-// The names of the held signals that `fromOthersOnly` picks, as "A, B and C".
-std::string HeldSignalNames(bool fromOthersOnly) {
-    std::vector<std::string_view> names;
-    for (const HeldSignal& held : kHeldSignals) {
-        if (held.onlyFromOthers == fromOthersOnly) names.push_back(held.name);
-    }
+// Names as "A, B and C".
+std::string Listed(const std::vector<std::string_view>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
         text += names[i];
     }
     return text;
+}
+
+bool IgnoredFromTheStart(int number) {
+    return std::any_of(kIgnoredSignals.begin(), kIgnoredSignals.end(),
+                       [number](const IgnoredSignal& ignored) { return ignored.number == number; });
+}
+
+// The names of the held signals that `fromOthersOnly` picks; those the
+// program ignores from its start never come.
+std::string HeldSignalNames(bool fromOthersOnly) {
+    std::vector<std::string_view> names;
+    for (const HeldSignal& held : kHeldSignals) {
+        if (held.onlyFromOthers == fromOthersOnly && !IgnoredFromTheStart(held.number)) names.push_back(held.name);
+    }
+    return Listed(names);
+}
+
+std::string IgnoredSignalsSentence() {
+    std::vector<std::string_view> names;
+    for (const IgnoredSignal& ignored : kIgnoredSignals) names.push_back(ignored.name);
+    if (names.empty()) return "";
+    return " " + Listed(names) +
+           " are ignored from the start, whoever sends them: a closed pipe or a file-size limit makes a write fail, "
+           "which the program reports as any failed write. info, records and free whose reader has gone end as cat "
+           "does there: by SIGPIPE, without a word, unless SIGPIPE was ignored or blocked when they started.";
 }
 
 std::string SignalsParagraph() {
@@ -93,7 +115,8 @@ std::string SignalsParagraph() {
            ") takes effect at once, also before the first write, except while copy or clear writes: then it waits "
            "until the whole batch is on the disk, or undone, and ends the program before its log is printed. Once "
            "the file is settled it takes effect at once, also while the log waits in a pipe that nobody reads. A "
-           "signal the program ignores stays ignored. info tells what became of each ID.";
+           "signal the program ignores stays ignored. info tells what became of each ID." +
+           IgnoredSignalsSentence();
 }
 
 void OutSynopses(const Command& command, std::string_view lead) {

@@ -162,8 +162,16 @@ TEST_F(CliTest, ClosedOrLostStandardStreams) {
         {"a dry run logging to a full disk", {"copy", "--dry-run", "@FILE@", "C8", "C9"}, {.output = "/dev/full"}, 4, lost, false},
         {"info to a full disk", {"info", "@FILE@", "C8"}, {.output = "/dev/full"}, 1, lost, false},
         {"info with standard output closed", {"info", "@FILE@", "C8"}, {.closed = {1}}, 1, lost, false},
-        {"free whose reader has gone", {"free", "@FILE@"}, {.readerGone = true}, 1, lost, false},
         {"free to a full disk", {"free", "@FILE@"}, {.output = "/dev/full"}, 1, lost, false},
+        {"a clear whose reader has gone", {"clear", "@FILE@", "C9"}, {.readerGone = true}, 4, lost, false},
+        {"a clear logging to a full disk", {"clear", "@FILE@", "C9"}, {.output = "/dev/full"}, 4, lost, false},
+        // A report whose reader has gone ends as cat does, by SIGPIPE, without a word...
+        {"info whose reader has gone", {"info", "@FILE@", "C8"}, {.readerGone = true}, 128 + SIGPIPE, "", false},
+        {"records whose reader has gone", {"records", "@FILE@", "C8", "C9"}, {.readerGone = true}, 128 + SIGPIPE, "", false},
+        {"free whose reader has gone", {"free", "@FILE@"}, {.readerGone = true}, 128 + SIGPIPE, "", false},
+        // ...unless SIGPIPE was ignored or blocked when it started: then it is a failed write.
+        {"records whose reader has gone, SIGPIPE ignored", {"records", "@FILE@", "C8"}, {.prefix = {"env", "--ignore-signal=PIPE"}, .readerGone = true}, 1, lost, false},
+        {"info whose reader has gone, SIGPIPE blocked", {"info", "@FILE@", "C8"}, {.prefix = {"env", "--block-signal=PIPE"}, .readerGone = true}, 1, lost, false},
         // clang-format on
     };
     for (const auto& c : cases) {
