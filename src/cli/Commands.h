@@ -50,7 +50,9 @@ inline constexpr EndingRow kEndings[] = {
     {Ending::Undone, 1,
      "a write failed, or another program replaced the file meanwhile, and the change was undone: the file is as it "
      "was"},
-    {Ending::ResultLost, 1, "info, records or free could not write their output"},
+    {Ending::ResultLost, 1,
+     "info, records or free could not write their output (one whose reader has gone ends by SIGPIPE instead, as cat "
+     "does)"},
     {Ending::Usage, 2, "an unknown option or command, an operand missing or too many"},
     {Ending::InvalidId, 2, "an ID text that is not valid"},
     {Ending::BadList, 2, "a list (--pairs-from, --ids-from) that could not be read, or a line of it that is wrong"},
