@@ -231,24 +231,44 @@ void Complain(std::FILE* err, std::string_view message) {
     Write(err, std::string(kProgram) + ": " + std::string(message) + "\n");
 }
 
-std::string Quoted(std::string_view word) {
+namespace {
+
+// Adds how a message shows one byte of a word.
+void AppendShown(std::string& shown, char c) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string quoted = "'";
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            quoted += c;
-        } else if (c == '\r' || c == '\n' || c == '\t') {
-            quoted += c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
-        } else {
-            quoted += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
-        }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+        shown += c;
+    } else if (c == '\r' || c == '\n' || c == '\t') {
+        shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
+    } else {
+        shown += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
     }
-    return quoted + "'";
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view word) {
+    std::string shown;
+    for (const char c : word) AppendShown(shown, c);
+    return "'" + shown + "'";
+}
+
+std::string QuotedCut(std::string_view word) {
+    std::string shown;
+    std::size_t width = 0;  // what is shown so far, a character of UTF-8 counted once
+    for (const char c : word) {
+        const bool continues = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (!continues && width >= kShownCharacters) return "'" + shown + "'...";
+        const std::size_t before = shown.size();
+        AppendShown(shown, c);
+        if (!continues) width += shown.size() - before;
+    }
+    return "'" + shown + "'";
 }
 
 std::string InvalidIdMessage(std::string_view windowText, std::string_view word) {
-    return std::string(windowText) + ": " + Quoted(word) + " (hexadecimal, 0 to " +
+    return std::string(windowText) + ": " + QuotedCut(word) + " (hexadecimal, 0 to " +
            FormatAnimationId(kLastAddressableId) + ")";
 }
 

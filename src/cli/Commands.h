@@ -104,8 +104,15 @@ void Complain(std::FILE* err, std::string_view message);
 // cursor or hide the message.
 std::string Quoted(std::string_view word);
 
+// Quoted, cut once it shows kShownCharacters characters (an escape counts as
+// what it shows) and followed by "..." when it is longer: for a word that may
+// be of any length, as a list's line.
+inline constexpr std::size_t kShownCharacters = 40;
+std::string QuotedCut(std::string_view word);
+
 // The message for an ID text that is not one: the window's text, then the
-// word and the IDs there are. The same for every command and every source.
+// word (cut) and the IDs there are. The same for every command and every
+// source.
 std::string InvalidIdMessage(std::string_view windowText, std::string_view word);
 
 // Each command flushes `out` before it returns and reports output that was

@@ -16,13 +16,17 @@ namespace {
 
 constexpr std::string_view kSummary = ANIMIDX_DESCRIPTION ".";
 
-// The signals that wait while a batch writes, as the help and the manual
-// page name them.
-constexpr std::string_view kListRules =
-    "LIST is a path, or - for standard input. One pair (or ID) a line, its fields parted by blanks, tabs, a "
-    "comma or a semicolon; blank lines, lines beginning with #, CRLF line ends and a UTF-8 byte-order mark are "
-    "fine. A bad line is named as LIST:LINE and nothing is written; otherwise the batch is the same as from "
-    "operands, which come first.";
+// What the helps say of a list.
+std::string ListRules() {
+    return "LIST is a path, or - for standard input; each LIST given is read, in their order. One pair (or ID) "
+           "a line, its fields parted by blanks and tabs, or by commas or semicolons, and then an empty field counts "
+           "(C8,,C9 is wrong); a field in double quotes (\"C8\") is what they hold. Blank lines, empty rows (,,), "
+           "lines beginning with # (begin a header so), CRLF line ends, UTF-8 (with or without its byte-order mark) "
+           "and UTF-16 (with it) are fine. A bad line, or one longer than " +
+           std::to_string(kLongestListLine) +
+           " bytes, is named as LIST:LINE and nothing is written; otherwise the batch is the same as from operands, "
+           "which come first.";
+}
 
 constexpr std::string_view kBackupRules =
     "CONTROL names the backup: none or off (none), numbered or t (FILE.~N~), existing or nil (numbered where "
@@ -167,7 +171,7 @@ void OutNotes(unsigned options, bool manual) {
     Out("\nIDs are hexadecimal without a prefix or a sign, from 0 to " +
         animidx::FormatAnimationId(animidx::kLastAddressableId) +
         "; a word\nof - and hexadecimal digits is an ID, not an option.\n");
-    if (options & (kPairsFrom | kIdsFrom)) OutParagraph(kListRules);
+    if (options & (kPairsFrom | kIdsFrom)) OutParagraph(ListRules());
     if (options & kBackup) OutParagraph(kBackupRules);
     if (options & kDryRun) OutParagraph(kPromise);
     // The signals matter where a command writes; the manual has them in a section of their own.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "CliRun.h"
 #include "Commands.h"
 #include "FileHolder.h"
@@ -384,6 +385,45 @@ TEST_F(CliTest, ABatchTooLargeForMemoryIsRefusedEveryTime) {
     }
 }
 
+// A list that never ends is refused and named, status 2, never read into
+// memory without bound: one without a line end by its first line, one of
+// lines without end once memory runs out. The limit (a large one for the
+// first) keeps a reader that did grow from taking the machine's memory.
+TEST_F(CliTest, AListWithoutEndIsRefusedAndNamed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+    std::string nuls;  // as many as the message shows
+    for (int shown = 0; shown < 10; ++shown) nuls += "\\x00";
+    const std::string zeros = "animidx-cli: /dev/zero:1: a line longer than 4096 bytes: '" + nuls + "'...\n";
+    const auto limit = [](int mib) { return "--as=" + std::to_string(mib << 20); };
+    const struct {
+        const char* name;
+        std::vector<std::string> prefix;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"zeros", {"prlimit", limit(1024)}, {"copy", "@FILE@", "--pairs-from=/dev/zero"}, zeros},
+        {"zeros in little memory", {"prlimit", limit(16)}, {"copy", "@FILE@", "--pairs-from=/dev/zero"}, zeros},
+        {"IDs without end",
+         {"prlimit", limit(64), "sh", "-c", "yes C8 | \"$0\" \"$@\""},
+         {"info", "@FILE@", "--ids-from=-"},
+         "animidx-cli: cannot read the list '-' (Cannot allocate memory)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(Resolve(arg, file, missing));
+
+        const Result result = RunCli(dir, args, {.prefix = c.prefix});
+
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadFile(file), before);
+    }
+}
+
 // The README states the same table, row for row.
 TEST(CliReadme, StatesTheStatusTable) {
     const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
@@ -396,6 +436,13 @@ TEST(CliReadme, StatesTheStatusTable) {
     const std::string last = FormatAnimationId(kLastAddressableId);
     EXPECT_NE(readme.find("from `0` to `" + last + "`"), std::string::npos);
     EXPECT_NE(ReadText(ANIMIDX_SOURCE_DIR "/data/animidx.1.in").find("from 0 to " + last + ";"), std::string::npos);
+}
+
+// The README gives a list's limits as the program has them.
+TEST(CliReadme, StatesTheListsLimits) {
+    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
+    EXPECT_NE(readme.find("longer than " + std::to_string(cli::kLongestListLine) + " bytes"), std::string::npos);
+    EXPECT_NE(readme.find("at most " + std::to_string(cli::kShownCharacters) + " characters"), std::string::npos);
 }
 
 // The help and the README name the signals as the program treats them: those
@@ -452,7 +499,8 @@ TEST_F(CliTest, TheManualsExamplesWorkInOrder) {
     WriteFile(list, {std::byte{'C'}, std::byte{'8'}, std::byte{','}, std::byte{'C'}, std::byte{'9'}});
     const Result fromInput = RunCli(dir, {"info", file, "--ids-from=-"}, {.input = list});
     EXPECT_EQ(fromInput.status, 2);
-    EXPECT_EQ(fromInput.err, "animidx-cli: -:1: a line holds one ID, not 'C8,C9'\n");
+    EXPECT_EQ(fromInput.err,
+              "animidx-cli: -:1: a line holds one ID, not 'C8,C9'; a line beginning with # is skipped\n");
     EXPECT_EQ(RunCli(dir, {"copy", file, "--pairs-from", "-"}, {.input = list}).status, 0);
     EXPECT_EQ(RunCli(dir, {"info", file, "C9"}).out, "C9\t201\tlow\t22065\t264780\t780\tin-use\n");
 }

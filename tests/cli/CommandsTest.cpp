@@ -39,6 +39,40 @@ private:
     std::FILE* file_;
 };
 
+// A word as a message shows it: no byte that moves the cursor or hides the
+// message reaches the terminal, and a word of any length shows at most
+// kShownCharacters characters, never half of one.
+TEST(CommandsTest, WordsAsMessagesShowThem) {
+    const std::string forty(kShownCharacters, 'x');
+    std::string tenNuls, tenNulsShown;
+    for (int i = 0; i < 10; ++i) {
+        tenNuls += '\0';
+        tenNulsShown += "\\x00";
+    }
+    const struct {
+        std::string word;
+        std::string quoted;
+        std::string cut = {};  // the same when empty
+    } cases[] = {
+        {"C8", "'C8'"},
+        {"\r\n\t", "'\\r\\n\\t'"},
+        {"\x7f\x1b[2J\x01", "'\\x7f\\x1b[2J\\x01'"},
+        {"\xc3\xa9t\xc3\xa9", "'\xc3\xa9t\xc3\xa9'"},
+        {forty, "'" + forty + "'"},
+        {forty + "y", "'" + forty + "y'", "'" + forty + "'..."},
+        {tenNuls, "'" + tenNulsShown + "'"},
+        {tenNuls + "z", "'" + tenNulsShown + "z'", "'" + tenNulsShown + "'..."},
+        // 39 characters, then one of two bytes that fits whole, then more.
+        {std::string(39, 'x') + "\xc3\xa9\xc3\xa9", "'" + std::string(39, 'x') + "\xc3\xa9\xc3\xa9'",
+         "'" + std::string(39, 'x') + "\xc3\xa9'..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        EXPECT_EQ(Quoted(c.word), c.quoted);
+        EXPECT_EQ(QuotedCut(c.word), c.cut.empty() ? c.quoted : c.cut);
+    }
+}
+
 // A read the system refuses is no fact about the IDs, and neither is one
 // that ends before the size the file had at the open (another program cut
 // it): each command stops with status 1 and says so, and the file stays as
