@@ -367,10 +367,8 @@ TEST_F(CliTest, TheFilesEndToTheByte) {
         SCOPED_TRACE(std::to_string(c.size) + " bytes:" + line);
         const Bytes cut(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(c.size));
         WriteFile(file, cut);
-        std::vector<std::string> args;
-        for (const std::string& arg : c.args) args.push_back(Resolve(arg, file, missing));
 
-        const Result result = RunCli(dir, args);
+        const Result result = RunCli(dir, Resolved(c.args, file, missing, {}, {}));
 
         EXPECT_EQ(result.status, c.status);
         ExpectText(result.out, c.out);
