@@ -399,8 +399,8 @@ std::optional<std::string> WhatIsWrong(std::string_view line, const std::vector<
 // a list that cannot be read, or that memory cannot hold.
 std::optional<int> ReadList(const std::string& list, std::size_t perLine, std::vector<std::string>& words) {
     std::unique_ptr<std::FILE, FileCloser> opened;
-    std::FILE* from = list == "-" ? StandardInputAsBytes() : nullptr;
-    if (!from) opened.reset(from = OpenToRead(list));
+    if (list != "-") opened.reset(OpenToRead(list));
+    std::FILE* const from = list == "-" ? StandardInputAsBytes() : opened.get();
     if (!from) return CannotReadList(list, std::error_code(errno, std::generic_category()));
     try {
         ListLines lines(from);
@@ -409,17 +409,18 @@ std::optional<int> ReadList(const std::string& list, std::size_t perLine, std::v
         for (std::size_t number = 1;; ++number) {
             const std::optional<std::string_view> line = lines.Next(tooLong);
             if (!line) break;
-            const std::string where = list + ":" + std::to_string(number) + ": ";
-            if (tooLong) {
-                Complain(stderr, where + "a line longer than " + std::to_string(kLongestListLine) +
-                                     " bytes: " + QuotedCut(*line));
+            const auto wrongLine = [&](const std::string& what) {
+                Complain(stderr, list + ":" + std::to_string(number) + ": " + what);
                 return StatusOf(Ending::BadList);
+            };
+            if (tooLong) {
+                return wrongLine("a line longer than " + std::to_string(kLongestListLine) +
+                                 " bytes: " + QuotedCut(*line));
             }
             const std::vector<std::string> fields = Fields(*line);
             if (Skipped(*line, fields)) continue;
             if (const std::optional<std::string> wrong = WhatIsWrong(*line, fields, perLine)) {
-                Complain(stderr, where + *wrong + (first ? "; a line beginning with # is skipped" : ""));
-                return StatusOf(Ending::BadList);
+                return wrongLine(*wrong + (first ? "; a line beginning with # is skipped" : ""));
             }
             first = false;
             words.insert(words.end(), fields.begin(), fields.end());
