@@ -11,7 +11,8 @@
 # the output of the test that started them open. The tests' fixture starts and
 # stops it; test discovery, which runs before any test, may start it first.
 set -euo pipefail
-build=$1 command=$2
+# Wine takes only an absolute prefix.
+build=$(realpath -m -- "$1") command=$2
 shift 2
 
 export WINEPREFIX="$build/wine" WINEDEBUG=-all
