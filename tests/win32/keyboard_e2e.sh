@@ -90,7 +90,7 @@ for dpi in 96 144 192; do
   [ -z "$shot" ] || screenshot_logged "$window" "$shot"
   echo "PASS: at $dpi DPI the window is $WIDTH x $HEIGHT and the keyboard-driven copy changed exactly bytes 264780-265559"
 
-  names=$(probe names | LC_ALL=C sort | paste -sd,)
+  names=$(probe names | LC_ALL=C sort | paste -sd,) || fail "at $dpi DPI the probe could not read the fields' names"
   [ "$names" = "...,File,Log,N. CID,O. CID,Process" ] || fail "at $dpi DPI the fields are named: $names"
 
   # The focus is still on the new ID. Tab round to "...", then Down, Down:
