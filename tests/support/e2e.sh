@@ -19,6 +19,19 @@ await() {
   return 1
 }
 
+# Prints the first shown window that `xdotool search` finds with the given
+# options, waiting up to 30 s for one: a search that meets a window going
+# away meanwhile fails, and is tried again.
+await_shown() {
+  local found
+  for _ in $(seq 300); do
+    # Whole, not through head: a search cut short by a closed pipe fails.
+    found=$(xdotool search --onlyvisible "$@" 2>/dev/null) && [ -n "$found" ] && echo "${found%%$'\n'*}" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts Xvfb on a free display and makes it DISPLAY.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &

@@ -60,7 +60,7 @@ for dpi in 96 144 192; do
   wine "$program" >"$work/program.log" 2>&1 </dev/null &
   program_pid=$!
   pids+=("$program_pid")
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Anim\.IDX Information\.\.\.$' | head -n1) ||
+  window=$(await_shown --name '^Anim\.IDX Information\.\.\.$') ||
     fail "the window did not appear at $dpi DPI: $(cat "$work/program.log")"
   # The X window holds the client area and the frame Wine draws around it:
   # 3 pixels a side and the caption, at most a fifth of the client's height.
