@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -330,8 +331,15 @@ TEST_F(CliTest, ASignalWhileABatchIsCheckedStopsItBeforeAnyWrite) {
                 }
                 if (!open) ::usleep(10000);
             }
-            ::usleep(100000);
-            sent = open && ::kill(cli, signal) == 0;
+            // Held by strace on entry to that read.
+            bool reading = false;
+            for (int tries = 0; open && tries < 1000 && !reading; ++tries) {
+                std::ifstream call("/proc/" + std::to_string(cli) + "/syscall");
+                long number = -1;
+                reading = call >> number && number == SYS_pread64;
+                if (!reading) ::usleep(10000);
+            }
+            sent = reading && ::kill(cli, signal) == 0;
         };
 
         const Result result = RunCli(dir, batch, slowed);
