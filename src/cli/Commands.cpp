@@ -213,21 +213,7 @@ void Complain(std::FILE* err, std::string_view message) {
     Write(err, std::string(kProgram) + ": " + std::string(message) + "\n");
 }
 
-std::string Quoted(std::string_view word) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string quoted = "'";
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            quoted += c;
-        } else if (c == '\r' || c == '\n' || c == '\t') {
-            quoted += c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
-        } else {
-            quoted += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
-        }
-    }
-    return quoted + "'";
-}
+std::string Quoted(std::string_view word) { return "'" + text::Escaped(word) + "'"; }
 
 std::string InvalidIdMessage(std::string_view windowText, std::string_view word) {
     return std::string(windowText) + ": " + Quoted(word) + " (hexadecimal, 0 to " +

@@ -1,6 +1,6 @@
 // The backup's POSIX cases: a full disk, a folder the user may not write,
-// a symbolic link at the backup's name, permission bits, and the copy by
-// reads and writes where the system has no copy of its own.
+// a symbolic link at the backup's name, permission bits, names in the log,
+// and the copy by reads and writes where the system has no copy of its own.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +95,40 @@ TEST(BackupTest, TakesTheFilesPermissionBits) {
         struct stat backup {};
         ASSERT_EQ(::stat((file.path + "~").c_str(), &backup), 0);
         EXPECT_EQ(backup.st_mode & 07777, mode);
+    }
+}
+
+// The log names the backup with the characters that would end its line or
+// drive a terminal escaped, and every other character as it is.
+TEST(BackupTest, ShowsItsNameEscapedInTheLog) {
+    const struct {
+        std::string suffix;
+        std::string shown;
+    } cases[] = {
+        {"\r", "\\r"},
+        {"\n", "\\n"},
+        {"\x1b[2J", "\\x1b[2J"},
+        {"\x7f", "\\x7f"},
+        {"\xc2\x85", "\\u0085"},           // next line
+        {"\xc2\x9b[2J", "\\u009b[2J"},     // a terminal's command
+        {"\xe2\x80\xa8", "\\u2028"},       // line separator
+        {"\xe2\x80\xa9", "\\u2029"},       // paragraph separator
+        {"\xc3\xa9", "\xc3\xa9"},          // é
+        {"\xe2\x80\xaf", "\xe2\x80\xaf"},  // a narrow no-break space
+        {"\xc2", "\xc2"},                  // not text: as it is
+        {"\\n", "\\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TempDir dir;
+        const StandardIndex file(dir / "anim.idx");
+
+        const Outcome outcome = Clear200(file.path, {BackupControl::Simple, c.suffix});
+
+        ASSERT_EQ(Said(outcome), "done");
+        ASSERT_TRUE(outcome.log && !outcome.log->empty());
+        EXPECT_EQ(outcome.log->front(), "Kept a backup of anim.idx in " + file.path + c.shown);
+        EXPECT_EQ(ReadFile(file.path + c.suffix), file.before);
     }
 }
 
