@@ -23,8 +23,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-extra help2man)
 # AppStream and desktop entry validators, and dpkg-deb and readelf.
 PACKAGE_CHECK_PACKAGES=(lintian appstream desktop-file-utils dpkg-dev binutils)
 # What the command line's tests drive it with: strace slows its flushes for
-# the signal test.
-TEST_PACKAGES=(strace)
+# the signal test and fails or kills its calls for the backup's; setfacl
+# gives a file the ACL its backup must keep.
+TEST_PACKAGES=(strace acl)
 # What the benchmarks build and run with: the start-up benchmark talks to an
 # X server of its own.
 BENCH_PACKAGES=(libxcb1-dev xvfb)

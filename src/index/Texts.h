@@ -81,6 +81,16 @@ inline std::string StateUnknown(std::error_code cause) {
 inline std::string CannotBackUp(std::error_code cause) {
     return WithCause("Could not make a backup of anim.idx!", cause);
 }
+// After CannotBackUp, where the failure left the last simple backup, when it
+// came after the new backup took the last one's name `backup`: swapped out
+// to `movedTo` and not back, or replaced where the file system cannot swap.
+inline std::string LastBackupMovedNote(const std::string& backup, const std::string& movedTo) {
+    return "; the last backup is now in " + Escaped(movedTo) + ", and " + Escaped(backup) + " holds the file as it is";
+}
+inline std::string LastBackupLostNote(const std::string& backup) {
+    return "; the last backup, " + Escaped(backup) +
+           ", was replaced and is lost (this file system cannot swap two names)";
+}
 // Where the backup is, by its path as the user gave the file's.
 inline std::string KeptBackupLine(const std::string& where) { return "Kept a backup of anim.idx in " + Escaped(where); }
 
