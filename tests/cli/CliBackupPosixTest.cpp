@@ -32,20 +32,25 @@ using namespace animidx::testing;
 const std::vector<std::string> kStrace = {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null"};
 const std::string kCannot = "animidx-cli: Error: Could not make a backup of anim.idx! ";
 const std::string kEio = "(Input/output error)";
+const std::string kEnded =
+    kCannot + "(the file changed while it was read: it ended before the size it had at the open)\n";
 
 // How the backup's file is made: with no name until it is whole, or, on a
 // file system without such files, at a temporary name beside the backup's.
 enum class Made { Unnamed, Beside };
 
 // Runs the command with `strace` injecting each of `injections`, as on a file
-// system of the kind `made` says.
-Start Traced(Made made, const std::vector<std::string>& injections, std::vector<std::string> before = {}) {
+// system of the kind `made` says; `options` are strace's own.
+Start Traced(Made made, const std::vector<std::string>& injections, const std::vector<std::string>& options = {}) {
     Start start{.prefix = kStrace};
     for (const std::string& injection : injections) {
         start.prefix.push_back("-e");
         start.prefix.push_back("inject=" + injection);
     }
-    start.prefix.insert(start.prefix.end(), before.begin(), before.end());
+    start.prefix.insert(start.prefix.end(), options.begin(), options.end());
+    // A copy that never ends (a guard against a file that ends early gone)
+    // fails the test instead of stopping it.
+    start.prefix.insert(start.prefix.end(), {"timeout", "-s", "KILL", "60"});
     if (made == Made::Beside) start.prefix.push_back(NO_UNNAMED_FILES);
     return start;
 }
@@ -109,7 +114,8 @@ TEST_F(CliTest, ABackupIsUnderItsNameOnlyWholeAndFlushed) {
         std::vector<std::string> injections;
         int status;
         std::string err;
-        bool nameSeen;  // whether the backup's name may come to be at all
+        bool nameSeen;          // whether the backup's name may come to be at all
+        bool fileOnly = false;  // whether only calls on the file are counted and failed
     } faults[] = {
         {"a kill while the kernel copies",
          {"ioctl:error=EOPNOTSUPP", "copy_file_range:signal=KILL"},
@@ -126,8 +132,16 @@ TEST_F(CliTest, ABackupIsUnderItsNameOnlyWholeAndFlushed) {
         {"the file ending early, cut by another program",
          {"ioctl:error=EOPNOTSUPP", "copy_file_range:retval=0"},
          1,
-         kCannot + "(the file changed while it was read: it ended before the size it had at the open)\n",
+         kEnded,
          false},
+        // Calls on the file alone, of which the batch's checks make three
+        // reads before the backup is copied.
+        {"the file ending early while it is copied by reading",
+         {"copy_file_range:error=EXDEV", "pread64:retval=0:when=4+"},
+         1,
+         kEnded,
+         false,
+         true},
         {"a failed flush of its data", {"fsync:error=EIO:when=1"}, 1, kCannot + kEio + "\n", false},
         {"a failed flush of its name", {"fsync:error=EIO:when=2"}, 1, kCannot + kEio + "\n", true},
     };
@@ -146,7 +160,8 @@ TEST_F(CliTest, ABackupIsUnderItsNameOnlyWholeAndFlushed) {
 
                 const Result result =
                     RunCli(dir, {"copy", std::string("--backup=") + control.control, file, "C8", "C9"},
-                           Traced(made, fault.injections));
+                           Traced(made, fault.injections,
+                                  fault.fileOnly ? std::vector<std::string>{"-P", file} : std::vector<std::string>{}));
 
                 EXPECT_EQ(result.status, fault.status);
                 EXPECT_EQ(result.err, fault.err);
