@@ -1,6 +1,7 @@
 // animidx-cli as a whole process, against system programs doing the same
 // work, in alternating rounds of this one process (see Rounds.h); and the
-// command line's start-up under each way of linking it. The programs measured
+// command line's start-up against a minimal C++ program linked the same way,
+// and against true under each way of linking it. The programs measured
 // are named at build time (see CMakeLists.txt). ANIMIDX_BENCH_ROUNDS sets the
 // number of rounds.
 #include <sys/stat.h>
@@ -73,7 +74,7 @@ int RoundsFromEnvironment(int fallback) {
 }  // namespace
 
 int main() {
-    const std::string cli = ANIMIDX_CLI, dynamicCli = ANIMIDX_CLI_DYNAMIC, staticCli = ANIMIDX_CLI_STATIC;
+    const std::string cli = ANIMIDX_CLI, runtimeInside = ANIMIDX_CLI_RUNTIME_INSIDE, staticCli = ANIMIDX_CLI_STATIC;
     const AnimationId from = 400, to = 401;
     const std::string file = CopyFile("process-copy.idx", kMiB, from, to);
     const std::string data = DataFile("process-free-256MiB.idx", 256 * kMiB);
@@ -102,10 +103,14 @@ int main() {
     Report("free over 256 MiB of data / cat of it",
            Compare(Process({cli, "free", data}), Process({"cat", data}), rounds, 3), 1.1);
 
+    Header("animidx-cli's start-up (--version), against the least a C++ program does", rounds);
+    Report("--version / a minimal C++ program linked the same way",
+           Compare(Process({cli, "--version"}), Process({ANIMIDX_MINIMAL_PROGRAM}), rounds, 10), 1.1);
+
     Header("animidx-cli's start-up (--version) by the way it is linked, against true", rounds);
     const std::pair<const char*, std::string> builds[] = {
-        {"C++ runtime static (installed)", cli},
-        {"all dynamic", dynamicCli},
+        {"C++ runtime shared (installed)", cli},
+        {"C++ runtime linked in", runtimeInside},
         {"fully static", staticCli},
     };
     for (const auto& [what, program] : builds) {
@@ -115,7 +120,8 @@ int main() {
     for (const auto& [what, program] : builds) {
         Report(std::string("copy / its system calls, ") + what, Compare(copy(program), floorProcess, rounds, 10), 1.15);
     }
-    std::printf("page faults of one run: true %ld", Faults({"true"}));
+    std::printf("page faults of one run: true %ld, a minimal C++ program %ld", Faults({"true"}),
+                Faults({ANIMIDX_MINIMAL_PROGRAM}));
     for (const auto& [what, program] : builds) std::printf(", %s %ld", what, Faults({program, "--version"}));
     std::printf("\n");
 

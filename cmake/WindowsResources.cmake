@@ -1,6 +1,7 @@
 # The resources of the Windows programs (src/resources): the icon, made from
 # data/animidx.svg at build time, the version information and a manifest of
-# each program's own, all with the version of project(VERSION). Each program
+# each program's own, all with the version of project(VERSION) and the
+# publisher of ANIMIDX_PUBLISHER. Each program
 # has one .rc that names itself and includes ProgramResources.rc.
 include_guard(GLOBAL)
 

@@ -16,7 +16,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Every executable stands alone: no compiler runtime DLLs to ship beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# Its header carries no time of linking, so that two builds of one commit
+# make the same programs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # Wine with a private prefix in the build folder, on an X server of its own,
 # and without Wine's own chatter on standard error (the tests read it).

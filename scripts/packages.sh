@@ -1,4 +1,5 @@
-# Sourced by the scripts: installs the Debian packages they need, once.
+# Sourced by the scripts: installs the Debian packages they need, once, and
+# gives what the package builds share: Debian's build flags and the time.
 
 # Runs a command as root, through sudo when not root already.
 as_root() {
@@ -20,20 +21,44 @@ ensure_packages() {
 # help2man makes animidx-cli's manual page from its --help.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-extra help2man)
 # What the package check runs on the built package: the Debian checker, the
-# AppStream and desktop entry validators, and dpkg-deb and readelf.
-PACKAGE_CHECK_PACKAGES=(lintian appstream desktop-file-utils dpkg-dev binutils)
+# AppStream and desktop entry validators, dpkg-deb and readelf, and
+# hardening-check (devscripts, whose recommends it does not need).
+PACKAGE_CHECK_PACKAGES=(lintian appstream desktop-file-utils dpkg-dev binutils devscripts)
 # What the command line's tests drive it with: strace slows its flushes for
 # the signal test and fails or kills its calls for the backup's; setfacl
 # gives a file the ACL its backup must keep.
 TEST_PACKAGES=(strace acl)
 # What the benchmarks build and run with: the start-up benchmark talks to an
-# X server of its own.
-BENCH_PACKAGES=(libxcb1-dev xvfb)
+# X server of its own; they are built with Debian's flags (dpkg-buildflags).
+BENCH_PACKAGES=(libxcb1-dev xvfb dpkg-dev)
 
 # The Windows build: the cross compiler (the -posix one, whose thread model has
 # std::mutex), GoogleTest's sources, what makes the programs' icon from the
 # SVG, Wine to run what it builds with Wine's own fonts (the fonts Windows
 # draws its forms with), and what the window's test and the zip check drive
-# it with.
+# it with, and wixl, which makes the installer.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest librsvg2-bin icoutils wine64
-                  wine fonts-wine xvfb xdotool imagemagick unzip)
+                  wine fonts-wine xvfb xdotool imagemagick unzip wixl)
+
+# The CMake cache variables that build as Debian builds its own packages:
+# dpkg-buildflags' flags with every hardening feature (bind now too), the
+# preprocessor's with the compiler's, as CMake has no variable of their own.
+# Into the array DEBIAN_FLAGS.
+debian_flags() {
+  local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  local cxx ld
+  cxx="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+  ld=$(dpkg-buildflags --get LDFLAGS)
+  DEBIAN_FLAGS=("-DCMAKE_CXX_FLAGS=$cxx" "-DCMAKE_EXE_LINKER_FLAGS=$ld" "-DCMAKE_SHARED_LINKER_FLAGS=$ld"
+                "-DCMAKE_MODULE_LINKER_FLAGS=$ld")
+}
+
+# The time the packages' files carry, and the manual pages' date: the last
+# commit's (or, outside a git checkout, CHANGELOG.md's), so that two builds
+# of one commit make the same packages. The zip keeps local times: UTC.
+reproducible_time() {
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CHANGELOG.md)
+  fi
+  export SOURCE_DATE_EPOCH TZ=UTC
+}

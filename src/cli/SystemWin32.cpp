@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -60,6 +61,63 @@ std::FILE* OpenToRead(const std::string& path) {
     return wide ? ::_wfopen(wide->c_str(), L"rb") : nullptr;
 }
 
+// Not as text, which would end the list at its first byte 1A (a UTF-16 list
+// holds one in U+011A, say) and take CRs out.
+std::FILE* StandardInputAsBytes() {
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    return stdin;
+}
+
 std::error_code NoSuchFile() { return {ERROR_FILE_NOT_FOUND, std::system_category()}; }
+
+namespace {
+
+constexpr std::string_view kHowToUse =
+    "\nanimidx-cli is a command line, for Command Prompt, PowerShell and scripts.\n"
+    "To use it, type cmd into the address bar of the Explorer window that shows\n"
+    "its folder and press Enter; in the Command Prompt that opens,\n"
+    "animidx-cli --help says what it does. The window is animidx.exe.\n";
+constexpr std::string_view kPressAKey = "\nPress any key to close this window.\n";
+
+// A key that is pressed alone to close the console: not Shift, Ctrl, Alt or
+// the Windows key, which begin other keys (Alt+Tab to another window).
+bool ClosesTheConsole(const KEY_EVENT_RECORD& key) {
+    switch (key.wVirtualKeyCode) {
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_LWIN:
+        case VK_RWIN:
+            return false;
+        default:
+            return key.bKeyDown;
+    }
+}
+
+}  // namespace
+
+// The console is the program's own when no other process (cmd, PowerShell)
+// is attached to it, and closes with it when it is a window of its own (under
+// Wine a terminal can be the console, and stays). It is waited on only where
+// its keys can be read.
+void KeepOwnConsoleOpen(bool givenWords) {
+    DWORD processes[2] = {};
+    if (::GetConsoleProcessList(processes, 2) != 1) return;
+    const HWND window = ::GetConsoleWindow();
+    if (!window || !::IsWindowVisible(window)) return;
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input == nullptr || input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &mode)) return;
+    if (!givenWords) Write(stderr, kHowToUse);
+    Write(stderr, kPressAKey);
+    std::fflush(stderr);
+    // Only a key pressed from now on, not one typed while the program ran.
+    ::FlushConsoleInputBuffer(input);
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    while (::ReadConsoleInputW(input, &record, 1, &read) && read == 1) {
+        if (record.EventType == KEY_EVENT && ClosesTheConsole(record.Event.KeyEvent)) return;
+    }
+}
 
 }  // namespace animidx::cli

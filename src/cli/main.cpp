@@ -20,10 +20,14 @@ int main(int argc, char** argv) {
     }
     // One thread, and no handler of its own: the hold may keep what it takes.
     animidx::SignalHold::KeepForTheProcess();
+    const std::span<char*> words(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
+    int status = cli::StatusOf(cli::Ending::Refused);
     try {
-        return cli::Main(std::span<char*>(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0));
+        status = cli::Main(words);
     } catch (const std::bad_alloc&) {
         cli::Complain(stderr, cli::kNoMemory);
-        return cli::StatusOf(cli::Ending::Refused);
     }
+    // A console that closes as the program ends would take its output along.
+    cli::KeepOwnConsoleOpen(!words.empty());
+    return status;
 }

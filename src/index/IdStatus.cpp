@@ -16,7 +16,8 @@ IdStatus StatusOf(IndexFile& file, AnimationId id) {
     const AnimationBlock block = BlockOf(id);
     if (block.MarkerEnd() > file.Size()) return IdStatus::BeyondEnd;
     const bool inside = block.ByteEnd() <= file.Size();
-    if (FirstRecordEmpty(file, id)) return inside ? IdStatus::Free : IdStatus::FreePartial;
+    FileAsOpened reader(file);
+    if (FirstRecordEmpty(reader, id)) return inside ? IdStatus::Free : IdStatus::FreePartial;
     return inside ? IdStatus::InUse : IdStatus::InUsePartial;
 }
 

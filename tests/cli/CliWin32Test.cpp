@@ -1,10 +1,11 @@
 // animidx-cli.exe where Windows differs: options never start with "/", so a
-// path may; a program that holds the file; line ends.
+// path may; a program that holds the file; line ends; a console of its own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,146 @@ TEST_F(CliWin32Test, NonAsciiPathsShowOnAConsole) {
     const std::wstring expected = L"animidx-cli: Cannot open file " + PathFromUtf8(missing).wstring();
     EXPECT_EQ(shown.substr(0, expected.size()), expected) << Narrow(shown);
     EXPECT_EQ(::GetConsoleOutputCP(), 850u);
+}
+
+// The program started as Explorer starts it: in a console of its own, with
+// that console's standard handles. This test process joins the console to
+// read its screen and to press keys in it, keeping its own standard handles;
+// as the console is then no longer the program's alone, it joins only once
+// the program has had the time to see it alone.
+class InItsOwnConsole {
+public:
+    explicit InItsOwnConsole(const std::vector<std::string>& args) {
+        std::wstring line = Quoted(ProgramBeside(L"animidx-cli.exe").native());
+        for (const std::string& arg : args) line += L" " + Quoted(Widen(arg).value_or(L""));
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        const std::wstring program = ProgramBeside(L"animidx-cli.exe").native();
+        started_ = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                                    nullptr, nullptr, &startup, &process_);
+        for (std::size_t i = 0; i < kStreams.size(); ++i) standard_[i] = ::GetStdHandle(kStreams[i]);
+    }
+    ~InItsOwnConsole() {
+        if (!started_) return;
+        if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.hProcess, 1);
+        ::CloseHandle(process_.hProcess);
+        ::CloseHandle(process_.hThread);
+        if (input_ != INVALID_HANDLE_VALUE) ::CloseHandle(input_);
+        if (screen_ != INVALID_HANDLE_VALUE) ::CloseHandle(screen_);
+        ::FreeConsole();
+        for (std::size_t i = 0; i < kStreams.size(); ++i) ::SetStdHandle(kStreams[i], standard_[i]);
+    }
+    InItsOwnConsole(const InItsOwnConsole&) = delete;
+    InItsOwnConsole& operator=(const InItsOwnConsole&) = delete;
+
+    // The console's text, a line for each row without its trailing blanks.
+    std::string Screen() {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (!Joined() || !::GetConsoleScreenBufferInfo(screen_, &info)) return {};
+        const auto width = static_cast<std::size_t>(info.dwSize.X);
+        std::wstring cells(width * 25, L' ');
+        DWORD read = 0;
+        ::ReadConsoleOutputCharacterW(screen_, cells.data(), static_cast<DWORD>(cells.size()), {0, 0}, &read);
+        std::wstring text;
+        for (std::size_t row = 0; row < cells.size(); row += width) {
+            const std::wstring line = cells.substr(row, width);
+            text += line.substr(0, line.find_last_not_of(L' ') + 1) + L"\n";
+        }
+        return Narrow(text);
+    }
+
+    void Press(WORD key, wchar_t character) {
+        if (!Joined()) return;
+        INPUT_RECORD records[2] = {};
+        for (INPUT_RECORD& record : records) {
+            record.EventType = KEY_EVENT;
+            record.Event.KeyEvent.wRepeatCount = 1;
+            record.Event.KeyEvent.wVirtualKeyCode = key;
+            record.Event.KeyEvent.uChar.UnicodeChar = character;
+        }
+        records[0].Event.KeyEvent.bKeyDown = TRUE;
+        DWORD written = 0;
+        ::WriteConsoleInputW(input_, records, 2, &written);
+    }
+
+    // Its exit status, once it has ended within `milliseconds`.
+    std::optional<DWORD> Ended(DWORD milliseconds) const {
+        DWORD status = 0;
+        if (!started_ || ::WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0 ||
+            !::GetExitCodeProcess(process_.hProcess, &status)) {
+            return std::nullopt;
+        }
+        return status;
+    }
+
+private:
+    static constexpr std::array<DWORD, 3> kStreams = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+
+    bool Joined() {
+        if (screen_ != INVALID_HANDLE_VALUE) return true;
+        if (!started_) return false;
+        ::FreeConsole();
+        if (!::AttachConsole(process_.dwProcessId)) return false;
+        for (std::size_t i = 0; i < kStreams.size(); ++i) ::SetStdHandle(kStreams[i], standard_[i]);
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        screen_ = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        input_ = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        return screen_ != INVALID_HANDLE_VALUE;
+    }
+
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+    std::array<HANDLE, 3> standard_{};
+    HANDLE screen_ = INVALID_HANDLE_VALUE;
+    HANDLE input_ = INVALID_HANDLE_VALUE;
+};
+
+// Started from Explorer, its console would close as it ends and take the
+// message along: it says how it is used when given nothing, and waits for a
+// key, not for Shift or Alt alone, which begin other keys (Alt+Tab).
+TEST_F(CliWin32Test, InAConsoleOfItsOwnItWaitsForAKeyBeforeItEnds) {
+    const std::string prompt = "Press any key to close this window.";
+    const struct {
+        std::vector<std::string> args;
+        const char* shows;
+        bool howToUse;
+        DWORD status;
+    } cases[] = {
+        {{}, "animidx-cli: a command is needed", true, 2},
+        {{"--version"}, "animidx-cli " ANIMIDX_VERSION, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        InItsOwnConsole run(c.args);
+        // Far longer than it takes to print the version and end.
+        ASSERT_EQ(run.Ended(4000), std::nullopt) << "it ended without a key";
+        const std::string screen = run.Screen();
+        EXPECT_TRUE(screen.starts_with(c.shows)) << screen;
+        EXPECT_NE(screen.find("\n\n" + prompt + "\n"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("type cmd into the address bar") != std::string::npos, c.howToUse) << screen;
+        run.Press(VK_SHIFT, 0);
+        run.Press(VK_MENU, 0);
+        EXPECT_EQ(run.Ended(1500), std::nullopt) << "a modifier alone closed it";
+        run.Press('A', L'a');
+        EXPECT_EQ(run.Ended(10000), c.status);
+    }
+}
+
+// Run from Command Prompt (a console it shares) it ends as it is done.
+TEST_F(CliWin32Test, InASharedConsoleItEndsAtOnce) {
+    const OwnConsole console;
+    if (!console.Ready()) GTEST_SKIP() << "no console to be had: Wine makes one only on a display";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    const std::wstring program = ProgramBeside(L"animidx-cli.exe").native();
+    std::wstring line = Quoted(program) + L" --version";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                 &process));
+    const UniqueHandle child(process.hProcess), thread(process.hThread);
+    const bool ended = ::WaitForSingleObject(child.get(), 20000) == WAIT_OBJECT_0;
+    if (!ended) ::TerminateProcess(child.get(), 1);
+    EXPECT_TRUE(ended) << "it waited in a console it shares";
 }
 
 TEST_F(CliWin32Test, AFileAnotherProgramHoldsIsNotOpened) {

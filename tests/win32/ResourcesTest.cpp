@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ProgramResources.h"
+#include "ProgramVersion.h"
 #include "WideTextWin32.h"
 
 namespace {
@@ -93,16 +94,16 @@ const Case kPrograms[] = {
     {L"animidx-cli.exe", "animidx-cli.exe", "animidx-cli anim.idx command line", "animidx-cli", false},
 };
 
-// The DllCharacteristics of a program's PE header.
-WORD DllCharacteristicsOf(const std::wstring& path) {
+// A program's PE headers; all zeros where the file has none.
+IMAGE_NT_HEADERS64 HeadersOf(const std::wstring& path) {
     std::ifstream file(std::filesystem::path(path), std::ios::binary);
     IMAGE_DOS_HEADER dos{};
     file.read(reinterpret_cast<char*>(&dos), sizeof dos);
     IMAGE_NT_HEADERS64 nt{};
     file.seekg(dos.e_lfanew);
     file.read(reinterpret_cast<char*>(&nt), sizeof nt);
-    if (!file || nt.Signature != IMAGE_NT_SIGNATURE) return 0;
-    return nt.OptionalHeader.DllCharacteristics;
+    if (!file || nt.Signature != IMAGE_NT_SIGNATURE) return {};
+    return nt;
 }
 
 TEST(ResourcesTest, VersionInformationCarriesTheProjectsVersion) {
@@ -117,6 +118,7 @@ TEST(ResourcesTest, VersionInformationCarriesTheProjectsVersion) {
         EXPECT_EQ(program.Version(L"OriginalFilename"), name);
         EXPECT_EQ(program.Version(L"FileDescription"), description);
         EXPECT_EQ(program.Version(L"LegalCopyright"), "Copyright \u00A9 2026 the animidx developers");
+        EXPECT_EQ(program.Version(L"CompanyName"), ANIMIDX_PUBLISHER);
     }
 }
 
@@ -180,7 +182,18 @@ TEST(ResourcesTest, TheProgramsAreTerminalServerAware) {
                               IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA;
     for (const auto& [file, name, description, identity, window] : kPrograms) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(DllCharacteristicsOf(Beside(file)) & expected, expected);
+        EXPECT_EQ(HeadersOf(Beside(file)).OptionalHeader.DllCharacteristics & expected, expected);
+    }
+}
+
+// No time of linking in the header, so that two builds of one commit make the
+// same programs.
+TEST(ResourcesTest, TheProgramsCarryNoBuildTime) {
+    for (const auto& [file, name, description, identity, window] : kPrograms) {
+        SCOPED_TRACE(name);
+        const IMAGE_NT_HEADERS64 headers = HeadersOf(Beside(file));
+        ASSERT_EQ(headers.Signature, IMAGE_NT_SIGNATURE);
+        EXPECT_EQ(headers.FileHeader.TimeDateStamp, 0u);
     }
 }
 
