@@ -99,9 +99,9 @@ inline constexpr std::string_view kNoMemory = "Error: not enough memory";
 // Writes "animidx-cli: ", the message and a line end to `err`.
 void Complain(std::FILE* err, std::string_view message);
 
-// A word as a message shows it, between quotes, with control characters
-// escaped (a CR from a spreadsheet as \r), so that no word can move the
-// cursor or hide the message.
+// A word as a message shows it, between quotes, escaped as the log escapes
+// text (a CR from a spreadsheet as \r), so that no word can move the cursor
+// or hide the message.
 std::string Quoted(std::string_view word);
 
 // Quoted, cut once it shows kShownCharacters characters (an escape counts as

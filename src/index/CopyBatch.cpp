@@ -139,6 +139,15 @@ Lines Stopped(const Kind& kind) {
     return {};
 }
 
+// Why the backup failed, and where the last simple backup is when the
+// failure moved it.
+std::string CannotBackUp(const KeptBackup& kept) {
+    std::string said = text::CannotBackUp(kept.failure);
+    if (!kept.last.movedTo.empty()) said += text::LastBackupMovedNote(kept.path, kept.last.movedTo);
+    if (kept.last.replaced) said += text::LastBackupLostNote(kept.path);
+    return said;
+}
+
 // Writes the plan, unless this is a dry run, and has `kind` tell what became
 // of each item. Signals wait from the backup, or the first write, until the
 // file is settled.
@@ -152,9 +161,8 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
         // Inside the hold, so that a signal never leaves half a backup.
         kept = KeepBackup(path, file, backup);
         if (kept.failure) {
-            return WithLog(
-                Refusal(Reason::CheckFailed, text::CannotBackUp(kept.failure), kError, std::nullopt, kept.failure),
-                Begun(kind));
+            return WithLog(Refusal(Reason::CheckFailed, CannotBackUp(kept), kError, std::nullopt, kept.failure),
+                           Begun(kind));
         }
         const CommitResult committed = Commit(file, plan);
         outcome.state = StateOf(committed.state);
