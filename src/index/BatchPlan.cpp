@@ -23,18 +23,8 @@ void Arena::Clear() {
     room_ = 0;
 }
 
-// Another program that cuts the file meanwhile, or a file system that claims
-// bytes it does not hold, makes a read end early: what it did not read must
-// never become data.
-Transfer Plan::ReadFile(std::int64_t offset, std::span<std::byte> buffer) {
-    Transfer read = file_.ReadAt(offset, buffer);
-    const auto held = std::clamp<std::int64_t>(file_.Size() - offset, 0, static_cast<std::int64_t>(buffer.size()));
-    if (!read.Failed() && static_cast<std::int64_t>(read.count) < held) read.error = FileError::Shortened;
-    return read;
-}
-
 Transfer Plan::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
-    Transfer read = ReadFile(offset, buffer);
+    Transfer read = ReadAsOpened(file_, offset, buffer);
     if (read.Failed() || places_.empty()) return read;
     const auto inside = std::clamp<std::int64_t>(size_ - offset, 0, static_cast<std::int64_t>(buffer.size()));
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(std::min<std::int64_t>(read.count, inside)),
@@ -61,7 +51,7 @@ void Plan::Write(std::int64_t offset, std::span<const std::byte> bytes) {
     if (bytes.size() > place.bytes.size()) {
         place.bytes = arena_.Take(bytes.size());  // wholly written below
         place.before = arena_.Take(bytes.size());
-        const Transfer read = ReadFile(offset, place.before);
+        const Transfer read = ReadAsOpened(file_, offset, place.before);
         if (read.Failed()) throw ReadError(read.error);
         place.before = place.before.first(read.count);
     }

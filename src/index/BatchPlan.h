@@ -75,8 +75,6 @@ public:
     bool Grows() const { return size_ > file_.Size(); }
 
 private:
-    Transfer ReadFile(std::int64_t offset, std::span<std::byte> buffer);
-
     IndexFile& file_;
     std::int64_t size_;
     Places places_;

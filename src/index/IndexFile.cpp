@@ -1,6 +1,8 @@
 // What the file layer is on every system.
 #include "IndexFile.h"
 
+#include <algorithm>
+
 namespace animidx {
 namespace {
 
@@ -38,6 +40,13 @@ Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buff
     if (transfer.count < buffer.size() && !transfer.Failed())
         transfer.error = std::make_error_code(std::errc::io_error);
     return transfer;
+}
+
+Transfer ReadAsOpened(IndexFile& file, std::int64_t offset, std::span<std::byte> buffer) {
+    Transfer read = file.ReadAt(offset, buffer);
+    const auto held = std::clamp<std::int64_t>(file.Size() - offset, 0, static_cast<std::int64_t>(buffer.size()));
+    if (!read.Failed() && static_cast<std::int64_t>(read.count) < held) read.error = FileError::Shortened;
+    return read;
 }
 
 std::error_code IndexFile::CheckStillAtPath() {
