@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,27 @@ TEST(BlockDiffPosixTest, AFileCutAfterTheOpenIsRefused) {
         }
         EXPECT_TRUE(found.empty());
     }
+}
+
+// What another program adds past the size at the open is not compared: the
+// first file still lacks the records the second holds past its end.
+TEST(BlockDiffPosixTest, WhatAFileGainsAfterTheOpenIsNotCompared) {
+    TempDir dir;
+    const std::string first = dir / "first.idx", second = dir / "second.idx";
+    const std::int64_t size = BlockOf(3000).ByteEnd();
+    WriteSparse(first, size, {});
+    WriteSparse(second, BlockOf(3002).ByteEnd(), {});
+    FaultyFile a(first, {}, IndexFile::Access::ReadOnly), b(second, {}, IndexFile::Access::ReadOnly);
+    {
+        std::fstream grow(first, std::ios::binary | std::ios::in | std::ios::out);
+        grow.seekp(2 * size);
+        grow.write("more", 4);
+    }
+    std::vector<std::byte> buffer(2 * kCompareBufferBytes);
+    Differences found;
+    CompareAll(a, b, buffer, [&](const BlockDifference& d) { found.push_back(d); });
+    EXPECT_EQ(found, (Differences{{3001, IdStatus::BeyondEnd, IdStatus::InUse, 175},
+                                  {3002, IdStatus::BeyondEnd, IdStatus::InUse, 175}}));
 }
 
 }  // namespace
