@@ -253,9 +253,9 @@ TEST(BlockDiffTest, AReadThatFailsOrEndsEarlyEndsTheComparison) {
     }
 }
 
-// Sparse files of some 60 MiB, whose end is the end of ID 30000's block;
+// Sparse files of some 16 MiB, whose end is the end of ID 8000's block;
 // each place holds data in the first file, the second or both.
-constexpr AnimationId kSparseLast = 30000;
+constexpr AnimationId kSparseLast = 8000;
 const std::int64_t kSparseSize = BlockOf(kSparseLast).ByteEnd();
 // A page of data in both whose first bytes end the block of the ID before it,
 // which begins in a hole of both: 10 MiB lies inside ID 5193's block.
@@ -285,7 +285,7 @@ std::vector<SparseCase> SparseCases() {
     };
     std::vector<Placed> first = shared, second = shared;
     first.push_back({BlockOf(5000).ByteOffset(), Pattern(2100)});  // data against a hole
-    first.push_back({BlockOf(20000).ByteOffset(), Bytes(8192)});   // zeros as data against a hole
+    first.push_back({BlockOf(7000).ByteOffset(), Bytes(8192)});   // zeros as data against a hole
     second[1] = {kPage, changedPage};
     second.push_back({atEnd, Bytes(1, std::byte{1})});  // the last byte of the file
     Differences longer;
