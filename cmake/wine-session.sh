@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Wine session a cross-built test runs in: an X server of its own, Wine's
 # server kept running in the build's private prefix, wineboot run once on that
-# display, and Wine's fonts linked into the prefix.
+# display, Wine's fonts linked into the prefix, and a Wine desktop as large as
+# the X screen that every window of the session is shown on.
 #   wine-session.sh BUILD_DIR start          starts it, unless it is up
 #   wine-session.sh BUILD_DIR stop           stops it and every Wine process of the prefix
 #   wine-session.sh BUILD_DIR exec CMD...    runs CMD in it (WINEPREFIX, DISPLAY), starting it first if need be
@@ -10,7 +11,8 @@
 # the output of the test that started them open. The tests' fixture starts and
 # stops it; test discovery, which runs before any test, may start it first.
 set -euo pipefail
-build=$1 command=$2
+# Wine takes only an absolute prefix.
+build=$(realpath -m -- "$1") command=$2
 shift 2
 
 export WINEPREFIX="$build/wine" WINEDEBUG=-all
@@ -26,7 +28,8 @@ start() {
   running && return 0
   stop
   # Large enough for the window at 192 DPI where the form's place puts it.
-  setsid Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$state/display" </dev/null \
+  local screen=1920x1200
+  setsid Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$state/display" </dev/null \
     >"$state/xvfb.log" 2>&1 9>&- &
   echo $! >"$state/xvfb.pid"
   for _ in $(seq 200); do [ -s "$state/display" ] && break; sleep 0.1; done
@@ -42,6 +45,16 @@ start() {
   # Windows draws. This Wine does not load them from fonts-wine's folder,
   # only from the prefix's own.
   ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  # Every window of the session is shown on a Wine desktop as large as the
+  # screen, where Wine, not the X server, keeps which window is active, as
+  # Windows does. Without it, on an X server with no window manager, Wine
+  # waits up to 2 s for one at every window it hides; and with its windows
+  # left unmanaged, X focus events that come late take the activation away.
+  # Its windows are still X windows named by their captions, for xdotool.
+  printf '%s\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="tests"' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' "\"tests\"=\"$screen\"" >"$state/desktop.reg"
+  setsid -w wine reg import "$(winepath -w "$state/desktop.reg" 9>&-)" </dev/null >"$state/desktop.log" 2>&1 9>&- ||
+    { echo "wine-session: could not set the desktop: $(cat "$state/desktop.log")" >&2; return 1; }
   touch "$state/booted"
 }
 

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <system_error>
+#include <utility>
 
 #include "Backup.h"
 #include "Commands.h"
@@ -153,7 +155,7 @@ private:
                 break;
             case kSuffix: request.suffix = std::string(*value); break;
             case kPairsFrom:
-            case kIdsFrom: request.list = std::string(*value); break;
+            case kIdsFrom: request.lists.emplace_back(*value); break;
             case kDryRun:
             case kList: break;
         }
@@ -208,84 +210,241 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The whole text of a list, or the status that ends the command.
-std::optional<std::string> ListText(const std::string& list, int& status) {
-    std::unique_ptr<std::FILE, FileCloser> opened;
-    std::FILE* from = stdin;
-    if (list != "-") {
-        opened.reset(OpenToRead(list));
-        from = opened.get();
+// A list's lines as they come, so that a list of any size, or no end, is
+// read in little memory: UTF-8 with or without its byte-order mark, or UTF-16
+// with its mark (little-endian is what Windows PowerShell 5 writes), which is
+// read as the same text in UTF-8.
+class ListLines {
+public:
+    explicit ListLines(std::FILE* from) : from_(from) {}
+
+    // The next line without its end (LF or CRLF), or nothing once the list
+    // ended or could not be read, which Error() then tells. A line longer
+    // than kLongestListLine bytes comes cut there, with `tooLong` set.
+    std::optional<std::string_view> Next(bool& tooLong) {
+        for (;;) {
+            const std::size_t end = std::min(text_.find('\n', at_), text_.size());
+            std::string_view line = std::string_view(text_).substr(at_, end - at_);
+            tooLong = line.size() > kLongestListLine;
+            if (tooLong) return line.substr(0, kLongestListLine);
+            if (end < text_.size() || (ended_ && !line.empty())) {
+                at_ = std::min(end + 1, text_.size());
+                if (line.ends_with('\r')) line.remove_suffix(1);
+                return line;
+            }
+            if (ended_) return std::nullopt;
+            text_.erase(0, at_);
+            at_ = 0;
+            Fill();
+        }
     }
-    std::string text;
-    if (from) {
-        char buffer[65536];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, from)) > 0;) text.append(buffer, got);
-        if (!std::ferror(from)) return text;
+
+    std::error_code Error() const { return error_; }
+
+private:
+    enum class Encoding { Unknown, Utf8, Utf16LittleEndian, Utf16BigEndian };
+
+    // Reads the next piece and adds it to the text.
+    void Fill() {
+        const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), from_);
+        if (got < buffer_.size()) {
+            ended_ = true;
+            if (std::ferror(from_)) error_ = std::error_code(errno, std::generic_category());
+        }
+        std::string_view bytes(buffer_.data(), got);
+        if (encoding_ == Encoding::Unknown) bytes = TakeMark(bytes);
+        if (encoding_ == Encoding::Utf8) {
+            text_.append(bytes);
+            return;
+        }
+        pending_.append(bytes);
+        DecodeUtf16();
     }
-    const std::error_code cause = errno == ENOENT ? NoSuchFile() : std::error_code(errno, std::generic_category());
-    Complain(stderr, text::WithCause("cannot read the list " + Quoted(list), cause));
-    status = StatusOf(Ending::BadList);
-    return std::nullopt;
+
+    // What the list begins with tells its encoding; the mark is no text.
+    std::string_view TakeMark(std::string_view bytes) {
+        encoding_ = Encoding::Utf8;
+        for (const auto& [mark, encoding] : {std::pair{std::string_view("\xEF\xBB\xBF"), Encoding::Utf8},
+                                             std::pair{std::string_view("\xFF\xFE"), Encoding::Utf16LittleEndian},
+                                             std::pair{std::string_view("\xFE\xFF"), Encoding::Utf16BigEndian}}) {
+            if (!bytes.starts_with(mark)) continue;
+            encoding_ = encoding;
+            return bytes.substr(mark.size());
+        }
+        return bytes;
+    }
+
+    // The UTF-16 units read so far, as UTF-8; a surrogate without its other
+    // half, or a last odd byte, becomes U+FFFD, which no ID holds.
+    void DecodeUtf16() {
+        std::size_t at = 0;
+        for (; at + 1 < pending_.size(); at += 2) {
+            const auto first = static_cast<unsigned char>(pending_[at]),
+                       second = static_cast<unsigned char>(pending_[at + 1]);
+            const char32_t unit = encoding_ == Encoding::Utf16LittleEndian ? first | second << 8 : first << 8 | second;
+            if (high_ != 0 && unit >= 0xDC00 && unit <= 0xDFFF) {
+                AppendUtf8(0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00));
+                high_ = 0;
+                continue;
+            }
+            if (high_ != 0) AppendUtf8(kReplacement);
+            high_ = unit >= 0xD800 && unit <= 0xDBFF ? unit : 0;
+            if (high_ == 0) AppendUtf8(unit >= 0xDC00 && unit <= 0xDFFF ? kReplacement : unit);
+        }
+        pending_.erase(0, at);
+        if (ended_ && (high_ != 0 || !pending_.empty())) AppendUtf8(kReplacement);
+    }
+
+    void AppendUtf8(char32_t c) {
+        if (c < 0x80) {
+            text_ += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text_ += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            text_ += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                      static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            text_ += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                      static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+    }
+
+    static constexpr char32_t kReplacement = 0xFFFD;
+
+    std::FILE* from_;
+    std::vector<char> buffer_ = std::vector<char>(std::size_t{64} << 10);  // not on the stack, which may be small
+    Encoding encoding_ = Encoding::Unknown;
+    std::string text_;  // the text read and not yet handed out, from at_
+    std::size_t at_ = 0;
+    std::string pending_;  // UTF-16 bytes not yet decoded: an odd last one
+    char32_t high_ = 0;    // a high surrogate waiting for its low one
+    bool ended_ = false;
+    std::error_code error_;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDelimiter(char c) { return c == ',' || c == ';'; }
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; }
+// A field as a spreadsheet quotes it ("C8", with "" for a quote inside) is
+// its text; one whose quotes are not so is taken as it is.
+std::string Unquoted(std::string_view field) {
+    if (field.size() < 2 || field.front() != '"' || field.back() != '"') return std::string(field);
+    const std::string_view inside = field.substr(1, field.size() - 2);
+    std::string text;
+    for (std::size_t at = 0; at < inside.size(); ++at) {
+        if (inside[at] == '"' && (++at == inside.size() || inside[at] != '"')) return std::string(field);
+        text += inside[at];
+    }
+    return text;
+}
 
-// The words of a list line: blanks, tabs, commas and semicolons part them.
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (std::size_t at = 0; at < line.size();) {
-        if (IsSeparator(line[at])) {
-            ++at;
-            continue;
+// The fields of a list line. Where a comma or a semicolon stands outside
+// quotes, they part the fields, each with its blanks trimmed, and an empty
+// field is a field (C8,,C9 has three); otherwise blanks and tabs part them.
+std::vector<std::string> Fields(std::string_view line) {
+    bool quoted = false, delimited = false;
+    for (const char c : line) {
+        quoted = quoted != (c == '"');
+        delimited = delimited || (!quoted && IsDelimiter(c));
+    }
+    std::vector<std::string> fields;
+    quoted = false;
+    for (std::size_t at = 0, start = 0; at <= line.size(); ++at) {
+        if (at < line.size()) {
+            quoted = quoted != (line[at] == '"');
+            if (quoted || !(delimited ? IsDelimiter(line[at]) : IsBlank(line[at]))) continue;
         }
-        const std::size_t end = std::find_if(line.begin() + at, line.end(), IsSeparator) - line.begin();
-        fields.push_back(line.substr(at, end - at));
-        at = end;
+        const std::string_view field = Trimmed(line.substr(start, at - start));
+        if (delimited || !field.empty()) fields.push_back(Unquoted(field));
+        start = at + 1;
     }
     return fields;
 }
 
-// Adds a list's pairs (two IDs a line) or IDs to `words`, each ID text
-// checked; a bad line is named as LIST:LINE and ends the command.
-std::optional<int> ReadList(const std::string& list, std::size_t perLine, std::vector<std::string>& words) {
-    int status = 0;
-    const std::optional<std::string> text = ListText(list, status);
-    if (!text) return status;
-    std::string_view rest = *text;
-    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
-    for (std::size_t number = 1; !rest.empty(); ++number) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        const std::vector<std::string_view> fields = Fields(line);
-        if (fields.empty() || fields.front().starts_with('#')) continue;
-        const std::string where = list + ":" + std::to_string(number) + ": ";
-        if (fields.size() != perLine) {
-            Complain(stderr, where +
-                                 (perLine == 2 ? "a line holds one pair, OLD NEW, not " : "a line holds one ID, not ") +
-                                 Quoted(line));
-            return StatusOf(Ending::BadList);
-        }
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (ParseAnimationId(fields[i])) continue;
-            Complain(stderr, where + InvalidIdMessage(i == 1 ? text::kNewIdInvalid : text::kOldIdInvalid, fields[i]));
-            return StatusOf(Ending::BadList);
-        }
-        words.insert(words.end(), fields.begin(), fields.end());
+// A line with nothing to read: blank, a comment, or a spreadsheet's empty row
+// (",,").
+bool Skipped(std::string_view line, const std::vector<std::string>& fields) {
+    return Trimmed(line).starts_with('#') ||
+           std::all_of(fields.begin(), fields.end(), [](const std::string& field) { return field.empty(); });
+}
+
+int CannotReadList(const std::string& list, std::error_code cause) {
+    if (cause == std::errc::no_such_file_or_directory) cause = NoSuchFile();
+    Complain(stderr, text::WithCause("cannot read the list " + Quoted(list), cause));
+    return StatusOf(Ending::BadList);
+}
+
+// What is wrong with a line's fields, or nothing: a line holds `perLine` IDs.
+std::optional<std::string> WhatIsWrong(std::string_view line, const std::vector<std::string>& fields,
+                                       std::size_t perLine) {
+    if (fields.size() != perLine) {
+        return (perLine == 2 ? "a line holds one pair, OLD NEW, not " : "a line holds one ID, not ") + QuotedCut(line);
     }
-    if (words.empty()) {
-        Complain(stderr, list + ": " + (perLine == 2 ? "no pair" : "no ID") + " in the list");
-        return StatusOf(Ending::BadList);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!ParseAnimationId(fields[i])) {
+            return InvalidIdMessage(i == 1 ? text::kNewIdInvalid : text::kOldIdInvalid, fields[i]);
+        }
     }
     return std::nullopt;
 }
 
-// The IDs after FILE, then those of the list if one was given.
+// Adds a list's pairs (two IDs a line) or IDs to `words`, each ID text
+// checked; a bad line is named as LIST:LINE and ends the command, and so does
+// a list that cannot be read, or that memory cannot hold.
+std::optional<int> ReadList(const std::string& list, std::size_t perLine, std::vector<std::string>& words) {
+    std::unique_ptr<std::FILE, FileCloser> opened;
+    if (list != "-") opened.reset(OpenToRead(list));
+    std::FILE* const from = list == "-" ? StandardInputAsBytes() : opened.get();
+    if (!from) return CannotReadList(list, std::error_code(errno, std::generic_category()));
+    try {
+        ListLines lines(from);
+        bool first = true;  // no line of fields came before: a header would stand here
+        bool tooLong = false;
+        for (std::size_t number = 1;; ++number) {
+            const std::optional<std::string_view> line = lines.Next(tooLong);
+            if (!line) break;
+            const auto wrongLine = [&](const std::string& what) {
+                Complain(stderr, list + ":" + std::to_string(number) + ": " + what);
+                return StatusOf(Ending::BadList);
+            };
+            if (tooLong) {
+                return wrongLine("a line longer than " + std::to_string(kLongestListLine) +
+                                 " bytes: " + QuotedCut(*line));
+            }
+            const std::vector<std::string> fields = Fields(*line);
+            if (Skipped(*line, fields)) continue;
+            if (const std::optional<std::string> wrong = WhatIsWrong(*line, fields, perLine)) {
+                return wrongLine(*wrong + (first ? "; a line beginning with # is skipped" : ""));
+            }
+            first = false;
+            words.insert(words.end(), fields.begin(), fields.end());
+        }
+        if (lines.Error()) return CannotReadList(list, lines.Error());
+    } catch (const std::bad_alloc&) {
+        std::vector<std::string>().swap(words);  // room to say so
+        return CannotReadList(list, std::make_error_code(std::errc::not_enough_memory));
+    }
+    return std::nullopt;
+}
+
+// The IDs after FILE, then those of each list given, in their order.
 std::optional<int> Ids(const Request& request, std::size_t perLine, std::vector<std::string>& ids) {
     ids.assign(request.operands.begin() + 1, request.operands.end());
-    if (request.given & (kPairsFrom | kIdsFrom)) return ReadList(request.list, perLine, ids);
-    return std::nullopt;
+    std::string names;
+    for (const std::string& list : request.lists) {
+        if (std::optional<int> status = ReadList(list, perLine, ids)) return status;
+        names += (names.empty() ? "" : ", ") + list;
+    }
+    if (request.lists.empty() || !ids.empty()) return std::nullopt;
+    Complain(stderr, names + ": " + (perLine == 2 ? "no pair" : "no ID") +
+                         (request.lists.size() == 1 ? " in the list" : " in the lists"));
+    return StatusOf(Ending::BadList);
 }
 
 int RunCopy(const Request& request) {

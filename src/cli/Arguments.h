@@ -51,13 +51,18 @@ inline constexpr OptionRow kOptions[] = {
     {kList, "list", 0, "", false, "each free ID on a line of its own"},
 };
 
+// The longest line a list may have, in bytes: no line a list needs comes near
+// it (two IDs, a few blanks, a comment), and a list with no line end is
+// refused there instead of read whole.
+inline constexpr std::size_t kLongestListLine = 4096;
+
 // What a command's words said.
 struct Request {
     unsigned given = 0;  // the options given
     std::optional<AnimationBand> band;
     std::optional<std::string> control;  // after --backup=
     std::optional<std::string> suffix;
-    std::string list;  // after --pairs-from or --ids-from
+    std::vector<std::string> lists;  // after --pairs-from or --ids-from, in their order
     std::vector<std::string> operands;
 };
 
@@ -109,6 +114,8 @@ bool AsksForHelp(std::string_view word);
 // Opens a list for reading, by its UTF-8 path; null with errno set when it
 // cannot.
 std::FILE* OpenToRead(const std::string& path);
+// Standard input, to read a list from as bytes.
+std::FILE* StandardInputAsBytes();
 
 // The system's own cause for a path where no file is, as its file layer
 // words it.

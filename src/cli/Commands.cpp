@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "Arguments.h"
 #include "FreeIds.h"
 #include "IdStatus.h"
+#include "ProcessStart.h"
 #include "Texts.h"
 #include "Utf8Path.h"
 
@@ -56,6 +57,20 @@ int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {
     if ((std::fflush(out) == 0 && !std::ferror(out)) || status != StatusOf(Ending::Done)) return status;
     Complain(err, "could not write to standard output");
     return lostStatus;
+}
+
+// Whether a report's output still goes somewhere, after a write to `out`.
+// Once nobody reads the pipe, the report ends as cat does there.
+bool ReportGoesOn(std::FILE* out) {
+    if (!std::ferror(out)) return true;
+    if (errno == EPIPE) EndAsAClosedPipeDoes();
+    return false;
+}
+
+// CheckedOutput for info, records and free, whose output is all they do.
+int CheckedReport(int status, std::FILE* out, std::FILE* err) {
+    if (std::fflush(out) != 0) ReportGoesOn(out);
+    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
 }
 
 // How a copy or a clear that returned ended, from what became of the file
@@ -161,10 +176,13 @@ int ForEachId(const std::string& path, const std::vector<std::string>& texts, st
     if (!ids) return StatusOf(Ending::InvalidId);
     const int status = ReportingFileErrors(err, [&] {
         const std::unique_ptr<IndexFile> file = open(path);
-        for (AnimationId id : *ids) each(*file, id);
+        for (AnimationId id : *ids) {
+            each(*file, id);
+            if (!ReportGoesOn(out)) break;
+        }
         return StatusOf(Ending::Done);
     });
-    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
+    return CheckedReport(status, out, err);
 }
 
 std::string_view StatusName(IdStatus status) {
@@ -213,24 +231,44 @@ void Complain(std::FILE* err, std::string_view message) {
     Write(err, std::string(kProgram) + ": " + std::string(message) + "\n");
 }
 
-std::string Quoted(std::string_view word) {
+namespace {
+
+// Adds how a message shows one byte of a word.
+void AppendShown(std::string& shown, char c) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string quoted = "'";
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            quoted += c;
-        } else if (c == '\r' || c == '\n' || c == '\t') {
-            quoted += c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
-        } else {
-            quoted += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
-        }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+        shown += c;
+    } else if (c == '\r' || c == '\n' || c == '\t') {
+        shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
+    } else {
+        shown += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
     }
-    return quoted + "'";
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view word) {
+    std::string shown;
+    for (const char c : word) AppendShown(shown, c);
+    return "'" + shown + "'";
+}
+
+std::string QuotedCut(std::string_view word) {
+    std::string shown;
+    std::size_t width = 0;  // what is shown so far, a character of UTF-8 counted once
+    for (const char c : word) {
+        const bool continues = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (!continues && width >= kShownCharacters) return "'" + shown + "'...";
+        const std::size_t before = shown.size();
+        AppendShown(shown, c);
+        if (!continues) width += shown.size() - before;
+    }
+    return "'" + shown + "'";
 }
 
 std::string InvalidIdMessage(std::string_view windowText, std::string_view word) {
-    return std::string(windowText) + ": " + Quoted(word) + " (hexadecimal, 0 to " +
+    return std::string(windowText) + ": " + QuotedCut(word) + " (hexadecimal, 0 to " +
            FormatAnimationId(kLastAddressableId) + ")";
 }
 
@@ -278,16 +316,18 @@ int Info(const std::string& path, const std::vector<std::string>& ids, std::FILE
 
 int Records(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
             const IndexFileOpener& open) {
-    return ForEachId(path, ids, out, err, open, [out](IndexFile& file, AnimationId id) {
+    std::vector<std::byte> bytes;
+    return ForEachId(path, ids, out, err, open, [out, &bytes](IndexFile& file, AnimationId id) {
         const AnimationBlock block = BlockOf(id);
-        std::array<std::byte, IndexRecord::kSize> record{};
-        for (std::int64_t number = 0; number < block.recordCount; ++number) {
-            const std::int64_t offset = block.ByteOffset() + number * static_cast<std::int64_t>(record.size());
-            const Transfer read = file.ReadAt(offset, record);
-            if (read.Failed()) throw ReadError(read.error);
-            if (read.count < record.size()) return;  // the rest lies beyond the end of the file
-            Write(out, FormatAnimationId(id) + '\t' + std::to_string(number) + '\t' + std::to_string(offset) + '\t' +
-                           text::HexBytes(record) + '\n');
+        bytes.resize(block.ByteLength());
+        const Transfer read = FileAsOpened(file).ReadAt(block.ByteOffset(), bytes);
+        if (read.Failed()) throw ReadError(read.error);
+        // The records wholly inside the file; the rest lie beyond its end.
+        for (std::size_t number = 0; number < read.count / IndexRecord::kSize; ++number) {
+            const std::size_t at = number * IndexRecord::kSize;
+            Write(out, FormatAnimationId(id) + '\t' + std::to_string(number) + '\t' +
+                           std::to_string(block.ByteOffset() + static_cast<std::int64_t>(at)) + '\t' +
+                           text::HexBytes(std::span(bytes).subspan(at, IndexRecord::kSize)) + '\n');
         }
     });
 }
@@ -302,10 +342,11 @@ int Free(const std::string& path, std::optional<AnimationBand> band, bool list, 
             if (band && *band != each) continue;
             const std::vector<IdRange> ranges = FreeRanges(*file, each, buffer);
             Write(out, list ? IdLines(ranges) : BandLine(layout.name, ranges));
+            if (!ReportGoesOn(out)) break;
         }
         return StatusOf(Ending::Done);
     });
-    return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
+    return CheckedReport(status, out, err);
 }
 
 }  // namespace animidx::cli

@@ -50,7 +50,9 @@ inline constexpr EndingRow kEndings[] = {
     {Ending::Undone, 1,
      "a write failed, or another program replaced the file meanwhile, and the change was undone: the file is as it "
      "was"},
-    {Ending::ResultLost, 1, "info, records or free could not write their output"},
+    {Ending::ResultLost, 1,
+     "info, records or free could not write their output (one whose reader has gone ends by SIGPIPE instead, as cat "
+     "does)"},
     {Ending::Usage, 2, "an unknown option or command, an operand missing or too many"},
     {Ending::InvalidId, 2, "an ID text that is not valid"},
     {Ending::BadList, 2, "a list (--pairs-from, --ids-from) that could not be read, or a line of it that is wrong"},
@@ -102,8 +104,15 @@ void Complain(std::FILE* err, std::string_view message);
 // cursor or hide the message.
 std::string Quoted(std::string_view word);
 
+// Quoted, cut once it shows kShownCharacters characters (an escape counts as
+// what it shows) and followed by "..." when it is longer: for a word that may
+// be of any length, as a list's line.
+inline constexpr std::size_t kShownCharacters = 40;
+std::string QuotedCut(std::string_view word);
+
 // The message for an ID text that is not one: the window's text, then the
-// word and the IDs there are. The same for every command and every source.
+// word (cut) and the IDs there are. The same for every command and every
+// source.
 std::string InvalidIdMessage(std::string_view windowText, std::string_view word);
 
 // Each command flushes `out` before it returns and reports output that was

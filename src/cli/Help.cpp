@@ -7,6 +7,7 @@
 
 #include "Arguments.h"
 #include "Commands.h"
+#include "ProcessStart.h"
 #include "SignalHold.h"
 #include "VersionNotice.h"
 
@@ -15,13 +16,17 @@ namespace {
 
 constexpr std::string_view kSummary = ANIMIDX_DESCRIPTION ".";
 
-// The signals that wait while a batch writes, as the help and the manual
-// page name them.
-constexpr std::string_view kListRules =
-    "LIST is a path, or - for standard input. One pair (or ID) a line, its fields parted by blanks, tabs, a "
-    "comma or a semicolon; blank lines, lines beginning with #, CRLF line ends and a UTF-8 byte-order mark are "
-    "fine. A bad line is named as LIST:LINE and nothing is written; otherwise the batch is the same as from "
-    "operands, which come first.";
+// What the helps say of a list.
+std::string ListRules() {
+    return "LIST is a path, or - for standard input; each LIST given is read, in their order. One pair (or ID) "
+           "a line, its fields parted by blanks and tabs, or by commas or semicolons, and then an empty field counts "
+           "(C8,,C9 is wrong); a field in double quotes (\"C8\") is what they hold. Blank lines, empty rows (,,), "
+           "lines beginning with # (begin a header so), CRLF line ends, UTF-8 (with or without its byte-order mark) "
+           "and UTF-16 (with it) are fine. A bad line, or one longer than " +
+           std::to_string(kLongestListLine) +
+           " bytes, is named as LIST:LINE and nothing is written; otherwise the batch is the same as from operands, "
+           "which come first.";
+}
 
 constexpr std::string_view kBackupRules =
     "CONTROL names the backup: none or off (none), numbered or t (FILE.~N~), existing or nil (numbered where "
@@ -72,18 +77,39 @@ void OutParagraph(std::string_view text) {
     OutItem("", text, 0);
 }
 
-// The names of the held signals that `fromOthersOnly` picks, as "A, B and C".
-std::string HeldSignalNames(bool fromOthersOnly) {
-    std::vector<std::string_view> names;
-    for (const HeldSignal& held : kHeldSignals) {
-        if (held.onlyFromOthers == fromOthersOnly) names.push_back(held.name);
-    }
+// Names as "A, B and C".
+std::string Listed(const std::vector<std::string_view>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
         text += names[i];
     }
     return text;
+}
+
+bool IgnoredFromTheStart(int number) {
+    return std::any_of(kIgnoredSignals.begin(), kIgnoredSignals.end(),
+                       [number](const IgnoredSignal& ignored) { return ignored.number == number; });
+}
+
+// The names of the held signals that `fromOthersOnly` picks; those the
+// program ignores from its start never come.
+std::string HeldSignalNames(bool fromOthersOnly) {
+    std::vector<std::string_view> names;
+    for (const HeldSignal& held : kHeldSignals) {
+        if (held.onlyFromOthers == fromOthersOnly && !IgnoredFromTheStart(held.number)) names.push_back(held.name);
+    }
+    return Listed(names);
+}
+
+std::string IgnoredSignalsSentence() {
+    std::vector<std::string_view> names;
+    for (const IgnoredSignal& ignored : kIgnoredSignals) names.push_back(ignored.name);
+    if (names.empty()) return "";
+    return " " + Listed(names) +
+           " are ignored from the start, whoever sends them: a closed pipe or a file-size limit makes a write fail, "
+           "which the program reports as any failed write. info, records and free whose reader has gone end as cat "
+           "does there: by SIGPIPE, without a word, unless SIGPIPE was ignored or blocked when they started.";
 }
 
 std::string SignalsParagraph() {
@@ -93,7 +119,8 @@ std::string SignalsParagraph() {
            ") takes effect at once, also before the first write, except while copy or clear writes: then it waits "
            "until the whole batch is on the disk, or undone, and ends the program before its log is printed. Once "
            "the file is settled it takes effect at once, also while the log waits in a pipe that nobody reads. A "
-           "signal the program ignores stays ignored. info tells what became of each ID.";
+           "signal the program ignores stays ignored. info tells what became of each ID." +
+           IgnoredSignalsSentence();
 }
 
 void OutSynopses(const Command& command, std::string_view lead) {
@@ -144,7 +171,7 @@ void OutNotes(unsigned options, bool manual) {
     Out("\nIDs are hexadecimal without a prefix or a sign, from 0 to " +
         animidx::FormatAnimationId(animidx::kLastAddressableId) +
         "; a word\nof - and hexadecimal digits is an ID, not an option.\n");
-    if (options & (kPairsFrom | kIdsFrom)) OutParagraph(kListRules);
+    if (options & (kPairsFrom | kIdsFrom)) OutParagraph(ListRules());
     if (options & kBackup) OutParagraph(kBackupRules);
     if (options & kDryRun) OutParagraph(kPromise);
     // The signals matter where a command writes; the manual has them in a section of their own.

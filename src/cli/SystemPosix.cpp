@@ -16,6 +16,8 @@ bool AsksForHelp(std::string_view) { return false; }
 
 std::FILE* OpenToRead(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
+std::FILE* StandardInputAsBytes() { return stdin; }
+
 std::error_code NoSuchFile() { return {ENOENT, std::generic_category()}; }
 
 // A terminal stays open when the program ends.

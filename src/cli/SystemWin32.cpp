@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -58,6 +59,13 @@ bool AsksForHelp(std::string_view word) { return word == "/?"; }
 std::FILE* OpenToRead(const std::string& path) {
     const std::optional<std::wstring> wide = Widen(path);
     return wide ? ::_wfopen(wide->c_str(), L"rb") : nullptr;
+}
+
+// Not as text, which would end the list at its first byte 1A (a UTF-16 list
+// holds one in U+011A, say) and take CRs out.
+std::FILE* StandardInputAsBytes() {
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    return stdin;
 }
 
 std::error_code NoSuchFile() { return {ERROR_FILE_NOT_FOUND, std::system_category()}; }

@@ -24,7 +24,7 @@ void Arena::Clear() {
 }
 
 Transfer Plan::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
-    Transfer read = ReadAsOpened(file_, offset, buffer);
+    Transfer read = FileAsOpened(file_).ReadAt(offset, buffer);
     if (read.Failed() || places_.empty()) return read;
     const auto inside = std::clamp<std::int64_t>(size_ - offset, 0, static_cast<std::int64_t>(buffer.size()));
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(std::min<std::int64_t>(read.count, inside)),
@@ -51,7 +51,7 @@ void Plan::Write(std::int64_t offset, std::span<const std::byte> bytes) {
     if (bytes.size() > place.bytes.size()) {
         place.bytes = arena_.Take(bytes.size());  // wholly written below
         place.before = arena_.Take(bytes.size());
-        const Transfer read = ReadAsOpened(file_, offset, place.before);
+        const Transfer read = FileAsOpened(file_).ReadAt(offset, place.before);
         if (read.Failed()) throw ReadError(read.error);
         place.before = place.before.first(read.count);
     }

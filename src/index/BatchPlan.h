@@ -56,7 +56,7 @@ public:
 
     // Beyond the file's size at the open and up to where the planned writes
     // reach, the file reads as zeros, as a hole does. A read that ends before
-    // the size at the open fails with FileError::Shortened.
+    // the size at the open fails with FileError::Shortened, as FileAsOpened.
     Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
 
     // Plans `bytes` at the start of an ID's block. A later change of the same

@@ -54,7 +54,7 @@ public:
         const auto held = static_cast<std::size_t>(
             std::clamp<std::int64_t>(file_.Size() - offset, 0, static_cast<std::int64_t>(length)));
         const std::span<std::byte> into = buffer_.first(held);
-        const Transfer read = ReadAsOpened(file_, offset, into);
+        const Transfer read = FileAsOpened(file_).ReadAt(offset, into);
         if (read.Failed()) throw CompareReadError(which_, read.error);
         return into;
     }

@@ -38,12 +38,12 @@ std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<s
         const std::int64_t count = std::min(blocksPerChunk, last - id + 1);
         // The read may stop at the last marker it needs.
         const auto wanted = static_cast<std::size_t>((count - 1) * blockBytes) + IndexRecord::kMarkerSize;
-        const Transfer read = file.ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), buffer.first(wanted));
+        // Every marker it needs lies inside the size at the open.
+        const Transfer read =
+            FileAsOpened(file).ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), buffer.first(wanted));
         if (read.Failed()) throw ReadError(read.error);
-        const std::size_t got = read.count;
         for (std::int64_t k = 0; k < count; ++k) {
             const auto at = static_cast<std::size_t>(k * blockBytes);
-            if (at + IndexRecord::kMarkerSize > got) break;  // the file shrank under us: nothing more is known free
             const std::span<const std::byte, IndexRecord::kMarkerSize> marker(buffer.data() + at,
                                                                               IndexRecord::kMarkerSize);
             if (IndexRecord::IsEmptyMarker(marker)) AddFree(ranges, static_cast<AnimationId>(id + k));

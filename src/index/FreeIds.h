@@ -18,7 +18,8 @@ inline constexpr std::size_t kScanBufferBytes = 1024 * 1024;
 // The IDs of a band that a copy takes as the new ID, as runs of consecutive
 // IDs in ascending order. Reads the file front to back in pieces as large as
 // `buffer`. Throws std::invalid_argument when `buffer` holds less than one
-// block of the band, ReadError when the file cannot be read.
+// block of the band, ReadError when the file cannot be read or ends before
+// its size at the open.
 std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<std::byte> buffer);
 
 }  // namespace animidx

@@ -28,8 +28,9 @@ IdStatus StatusOf(IndexFile& file, AnimationId id) {
     const AnimationBlock block = BlockOf(id);
     const std::int64_t held = file.Size() - block.ByteOffset();
     // A marker beyond the end is not read.
+    FileAsOpened reader(file);
     return StatusFrom(block, held,
-                      held >= static_cast<std::int64_t>(IndexRecord::kMarkerSize) && FirstRecordEmpty(file, id));
+                      held >= static_cast<std::int64_t>(IndexRecord::kMarkerSize) && FirstRecordEmpty(reader, id));
 }
 
 IdStatus StatusOfHeld(AnimationId id, std::span<const std::byte> held) {

@@ -25,7 +25,7 @@ enum class IdStatus {
 // does not lie wholly inside the file does not. Throws ReadError.
 bool FirstRecordEmpty(FileReader& file, AnimationId id);
 
-// Throws ReadError.
+// Throws ReadError, also for a read that ends before the size at the open.
 IdStatus StatusOf(IndexFile& file, AnimationId id);
 
 // The status of an ID from what a file holds of its block: the bytes of it

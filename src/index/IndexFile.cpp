@@ -42,9 +42,9 @@ Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buff
     return transfer;
 }
 
-Transfer ReadAsOpened(IndexFile& file, std::int64_t offset, std::span<std::byte> buffer) {
-    Transfer read = file.ReadAt(offset, buffer);
-    const auto held = std::clamp<std::int64_t>(file.Size() - offset, 0, static_cast<std::int64_t>(buffer.size()));
+Transfer FileAsOpened::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
+    Transfer read = file_.ReadAt(offset, buffer);
+    const auto held = std::clamp<std::int64_t>(file_.Size() - offset, 0, static_cast<std::int64_t>(buffer.size()));
     if (!read.Failed() && static_cast<std::int64_t>(read.count) < held) read.error = FileError::Shortened;
     return read;
 }

@@ -144,11 +144,18 @@ private:
     std::int64_t size_ = 0;
 };
 
-// Reads as ReadAt does, but what the file held at the open must all be read:
-// a read that ends before that size (another program cut the file, or a file
-// system claims bytes it does not hold) fails with FileError::Shortened, so
-// that what it did not read never becomes data.
-Transfer ReadAsOpened(IndexFile& file, std::int64_t offset, std::span<std::byte> buffer);
+// The file read as it was when it was opened: a read that ends before that
+// size (another program cut the file meanwhile, or a file system claims bytes
+// it does not hold) fails with FileError::Shortened, so that what it did not
+// read never becomes data. Beyond that size a read is short without an error.
+class FileAsOpened final : public FileReader {
+public:
+    explicit FileAsOpened(IndexFile& file) : file_(file) {}
+    Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) override;
+
+private:
+    IndexFile& file_;
+};
 
 // Opens the file a copy works on; tests hand in files that fail on purpose.
 using IndexFileOpener = std::function<std::unique_ptr<IndexFile>(const std::string& path)>;

@@ -2,6 +2,13 @@
 // in ProcessStartPosix.cpp and ProcessStartWin32.cpp.
 #pragma once
 
+#include <array>
+#include <string_view>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 namespace animidx {
 
 // What the program found at its start.
@@ -12,11 +19,31 @@ struct ClosedStreams {
 // The system's name for the device that takes every write and reads empty.
 extern const char* const kNullDevice;
 
+// A signal every program ignores from its start, by the name the help gives it.
+struct IgnoredSignal {
+    std::string_view name;
+    int number;
+};
+
+#ifdef _WIN32
+// A write cut short or into a closed pipe fails as a call: there is no signal.
+inline constexpr std::array<IgnoredSignal, 0> kIgnoredSignals{};
+#else
+// So that a write cut short by a closed pipe or a file-size limit fails as a
+// call the program reports, instead of ending it half-way.
+inline constexpr std::array<IgnoredSignal, 2> kIgnoredSignals{{{"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}}};
+#endif
+
 // Puts the null device on every standard descriptor that is closed, so that a
 // file opened later can never take its number and receive what the program
-// writes to that stream. Ignores SIGXFSZ and SIGPIPE, so that a write cut
-// short by a file-size limit or a closed pipe fails as a call the program
-// reports instead of ending it half-way. Readies the signal hold.
+// writes to that stream. Ignores kIgnoredSignals. Readies the signal hold.
 ClosedStreams PrepareProcess();
+
+// For a command that only reads the file, once a write to its output failed
+// because nobody reads the pipe any more: it ends as cat and seq do there, by
+// SIGPIPE and without a word, unless SIGPIPE was ignored or blocked when the
+// program started (or the system has no such signal); then it returns, and
+// the failed write is reported as any other.
+void EndAsAClosedPipeDoes();
 
 }  // namespace animidx

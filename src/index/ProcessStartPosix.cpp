@@ -13,6 +13,9 @@ const char* const kNullDevice = "/dev/null";
 
 namespace {
 
+// What SIGPIPE did when the program started: ignored, or its default.
+void (*pipeAtStart)(int) = SIG_DFL;
+
 bool Closed(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
 // The lowest free number is the closed one, since those below it are open.
@@ -30,10 +33,18 @@ ClosedStreams PrepareProcess() {
         if (fd == STDOUT_FILENO) closed.output = true;
         FillWithNull(fd);
     }
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+    for (const IgnoredSignal& ignored : kIgnoredSignals) {
+        void (*const before)(int) = std::signal(ignored.number, SIG_IGN);
+        if (ignored.number == SIGPIPE) pipeAtStart = before;
+    }
     SignalHold::Prepare();
     return closed;
+}
+
+void EndAsAClosedPipeDoes() {
+    std::signal(SIGPIPE, pipeAtStart);
+    std::raise(SIGPIPE);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace animidx

@@ -24,4 +24,6 @@ ClosedStreams PrepareProcess() {
     return {Missing(STD_OUTPUT_HANDLE)};
 }
 
+void EndAsAClosedPipeDoes() {}
+
 }  // namespace animidx

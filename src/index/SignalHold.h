@@ -75,6 +75,8 @@ public:
     // the first hold takes stays taken until the program ends, and a signal
     // outside a hold takes effect at once, as it would without it. Saves the
     // system calls that giving everything back at the end of each hold costs.
+    // Such a program also holds the real-time signals the C library keeps for
+    // itself, which take effect after the others.
     static void KeepForTheProcess();
 
 private:

@@ -11,11 +11,20 @@
 // puts back what was there and raises the signal, which takes effect at once
 // as it would have without the handler, and the next hold takes it again.
 // That saves the call a signal that putting every handler back would cost.
+//
+// The real-time signals below SIGRTMIN (32 and 33 with glibc) are the C
+// library's own: it lets no program catch or block them, and in a program of
+// one thread it has no use for them, so they end it. Such a program blocks
+// them with the system call itself while a hold lasts; they take effect once
+// the noted signals have, lowest first. In a program of several threads
+// another thread would take them, so there they are not held.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 
 #include "SignalHold.h"
 
@@ -59,9 +68,11 @@ bool OnlyFromOthers(int signal) {
     return false;
 }
 
-bool SentByAnotherProcess(const siginfo_t& info) {
-    const bool sent = info.si_code == SI_USER || info.si_code == SI_QUEUE || info.si_code == SI_TKILL;
-    return sent && info.si_pid != ::getpid();
+// Whether the process raised `info`'s signal itself: only the kernel sends a
+// positive code (a fault), and it refuses SI_TKILL from a process to any
+// other, so neither can be forged; a sender's pid can be, by sigqueue's code.
+bool RaisedByThisProcess(const siginfo_t& info) {
+    return info.si_code > 0 || (info.si_code == SI_TKILL && info.si_pid == ::getpid());
 }
 
 void GiveBack(int signal) {
@@ -96,11 +107,25 @@ bool Note(int signal) {
 // done without the hold.
 void OnSignal(int signal, siginfo_t* info, void*) {
     if (signal <= 0 || signal >= kMaxSignal) return;
-    if (OnlyFromOthers(signal) && !SentByAnotherProcess(*info)) return TakeEffectNow(signal);
+    if (OnlyFromOthers(signal) && RaisedByThisProcess(*info)) return TakeEffectNow(signal);
     if (!Note(signal)) TakeEffectNow(signal);
 }
 
 bool Ignored(const struct sigaction& action) { return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN; }
+
+// Blocks (SIG_BLOCK) or unblocks (SIG_UNBLOCK) the C library's own real-time
+// signals for the calling thread, past the library's wrapper, which would
+// leave them out.
+void MaskLibrarySignals(int how) {
+#if defined(__linux__) && defined(SYS_rt_sigprocmask)
+    constexpr int kFirstRealTime = 32;  // the kernel's; the C library keeps those below SIGRTMIN
+    std::uint64_t mask = 0;             // the kernel's set of 64 signals, signal N at bit N - 1
+    for (int signal = kFirstRealTime; signal < SIGRTMIN; ++signal) mask |= std::uint64_t{1} << (signal - 1);
+    if (mask != 0) ::syscall(SYS_rt_sigprocmask, how, &mask, nullptr, sizeof mask);
+#else
+    static_cast<void>(how);
+#endif
+}
 
 }  // namespace
 
@@ -112,6 +137,7 @@ void SignalHold::KeepForTheProcess() { keepForTheProcess = true; }
 // also tells what was there; a signal the program ignores is given back at
 // once and stays ignored.
 void SignalHold::Hold() {
+    if (keepForTheProcess) MaskLibrarySignals(SIG_BLOCK);
     arrivals.store(0);
     struct sigaction noting {};
     noting.sa_sigaction = OnSignal;
@@ -133,7 +159,8 @@ void SignalHold::Hold() {
 // come is the one that ends the program; none is left for a later hold. One
 // that comes meanwhile is noted after them; the hold ends only once every
 // noted one was raised. Without a handler kept for the process, every signal
-// is put back as it was first.
+// is put back as it was first; with it, the C library's signals are let
+// through last.
 void SignalHold::Release() {
     if (!keepForTheProcess) {
         ForEachHeld([](int signal) {
@@ -142,7 +169,7 @@ void SignalHold::Release() {
     }
     for (int raised = 0;;) {
         int count = raised;
-        if (arrivals.compare_exchange_strong(count, kNotHolding)) return;
+        if (arrivals.compare_exchange_strong(count, kNotHolding)) break;
         int signal = 0;
         // Another thread may have counted its signal and not yet written it.
         while ((signal = arrived[raised].exchange(0)) == 0) {
@@ -152,6 +179,7 @@ void SignalHold::Release() {
         if (taken[signal].load()) GiveBack(signal);
         ::raise(signal);
     }
+    if (keepForTheProcess) MaskLibrarySignals(SIG_UNBLOCK);
 }
 
 }  // namespace animidx

@@ -6,11 +6,13 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -19,10 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "CliRun.h"
 #include "Commands.h"
 #include "FileHolder.h"
 #include "IndexFile.h"
+#include "ProcessStart.h"
 #include "SmallFileSystem.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
@@ -162,8 +166,16 @@ TEST_F(CliTest, ClosedOrLostStandardStreams) {
         {"a dry run logging to a full disk", {"copy", "--dry-run", "@FILE@", "C8", "C9"}, {.output = "/dev/full"}, 4, lost, false},
         {"info to a full disk", {"info", "@FILE@", "C8"}, {.output = "/dev/full"}, 1, lost, false},
         {"info with standard output closed", {"info", "@FILE@", "C8"}, {.closed = {1}}, 1, lost, false},
-        {"free whose reader has gone", {"free", "@FILE@"}, {.readerGone = true}, 1, lost, false},
         {"free to a full disk", {"free", "@FILE@"}, {.output = "/dev/full"}, 1, lost, false},
+        {"a clear whose reader has gone", {"clear", "@FILE@", "C9"}, {.readerGone = true}, 4, lost, false},
+        {"a clear logging to a full disk", {"clear", "@FILE@", "C9"}, {.output = "/dev/full"}, 4, lost, false},
+        // A report whose reader has gone ends as cat does, by SIGPIPE, without a word...
+        {"info whose reader has gone", {"info", "@FILE@", "C8"}, {.readerGone = true}, 128 + SIGPIPE, "", false},
+        {"records whose reader has gone", {"records", "@FILE@", "C8", "C9"}, {.readerGone = true}, 128 + SIGPIPE, "", false},
+        {"free whose reader has gone", {"free", "@FILE@"}, {.readerGone = true}, 128 + SIGPIPE, "", false},
+        // ...unless SIGPIPE was ignored or blocked when it started: then it is a failed write.
+        {"records whose reader has gone, SIGPIPE ignored", {"records", "@FILE@", "C8"}, {.prefix = {"env", "--ignore-signal=PIPE"}, .readerGone = true}, 1, lost, false},
+        {"info whose reader has gone, SIGPIPE blocked", {"info", "@FILE@", "C8"}, {.prefix = {"env", "--block-signal=PIPE"}, .readerGone = true}, 1, lost, false},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -319,8 +331,15 @@ TEST_F(CliTest, ASignalWhileABatchIsCheckedStopsItBeforeAnyWrite) {
                 }
                 if (!open) ::usleep(10000);
             }
-            ::usleep(100000);
-            sent = open && ::kill(cli, signal) == 0;
+            // Held by strace on entry to that read.
+            bool reading = false;
+            for (int tries = 0; open && tries < 1000 && !reading; ++tries) {
+                std::ifstream call("/proc/" + std::to_string(cli) + "/syscall");
+                long number = -1;
+                reading = call >> number && number == SYS_pread64;
+                if (!reading) ::usleep(10000);
+            }
+            sent = reading && ::kill(cli, signal) == 0;
         };
 
         const Result result = RunCli(dir, batch, slowed);
@@ -374,6 +393,45 @@ TEST_F(CliTest, ABatchTooLargeForMemoryIsRefusedEveryTime) {
     }
 }
 
+// A list that never ends is refused and named, status 2, never read into
+// memory without bound: one without a line end by its first line, one of
+// lines without end once memory runs out. The limit (a large one for the
+// first) keeps a reader that did grow from taking the machine's memory.
+TEST_F(CliTest, AListWithoutEndIsRefusedAndNamed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+    std::string nuls;  // as many as the message shows
+    for (int shown = 0; shown < 10; ++shown) nuls += "\\x00";
+    const std::string zeros = "animidx-cli: /dev/zero:1: a line longer than 4096 bytes: '" + nuls + "'...\n";
+    const auto limit = [](int mib) { return "--as=" + std::to_string(mib << 20); };
+    const struct {
+        const char* name;
+        std::vector<std::string> prefix;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"zeros", {"prlimit", limit(1024)}, {"copy", "@FILE@", "--pairs-from=/dev/zero"}, zeros},
+        {"zeros in little memory", {"prlimit", limit(16)}, {"copy", "@FILE@", "--pairs-from=/dev/zero"}, zeros},
+        {"IDs without end",
+         {"prlimit", limit(64), "sh", "-c", "yes C8 | \"$0\" \"$@\""},
+         {"info", "@FILE@", "--ids-from=-"},
+         "animidx-cli: cannot read the list '-' (Cannot allocate memory)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(Resolve(arg, file, missing));
+
+        const Result result = RunCli(dir, args, {.prefix = c.prefix});
+
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadFile(file), before);
+    }
+}
+
 // The README states the same table, row for row.
 TEST(CliReadme, StatesTheStatusTable) {
     const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
@@ -386,6 +444,39 @@ TEST(CliReadme, StatesTheStatusTable) {
     const std::string last = FormatAnimationId(kLastAddressableId);
     EXPECT_NE(readme.find("from `0` to `" + last + "`"), std::string::npos);
     EXPECT_NE(ReadText(ANIMIDX_SOURCE_DIR "/data/animidx.1.in").find("from 0 to " + last + ";"), std::string::npos);
+}
+
+// The README gives a list's limits as the program has them.
+TEST(CliReadme, StatesTheListsLimits) {
+    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
+    EXPECT_NE(readme.find("longer than " + std::to_string(cli::kLongestListLine) + " bytes"), std::string::npos);
+    EXPECT_NE(readme.find("at most " + std::to_string(cli::kShownCharacters) + " characters"), std::string::npos);
+}
+
+// The help and the README name the signals as the program treats them: those
+// it ignores from the start are not among those that end it, and are said to
+// be ignored.
+TEST(CliReadme, NamesTheSignalsAsTheProgramTreatsThem) {
+    TempDir dir;
+    std::string help = RunCli(dir, {"copy", "--help"}).out;
+    std::replace(help.begin(), help.end(), '\n', ' ');  // its paragraphs, unwrapped
+    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
+    // What each lists as ending the program.
+    const auto listed = [](const std::string& text, const std::string& from) {
+        const std::size_t at = text.find(from);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find(';', at) - at);
+    };
+    const std::string helpList = listed(help, "A signal that ends a program ("),
+                      readmeList = listed(readme, "| a signal that ends a program (");
+    ASSERT_NE(helpList, "");
+    ASSERT_NE(readmeList, "");
+    for (const IgnoredSignal& ignored : kIgnoredSignals) {
+        SCOPED_TRACE(ignored.name);
+        EXPECT_EQ(helpList.find(ignored.name), std::string::npos) << helpList;
+        EXPECT_EQ(readmeList.find(ignored.name), std::string::npos) << readmeList;
+    }
+    EXPECT_NE(help.find("SIGPIPE and SIGXFSZ are ignored from the start"), std::string::npos) << help;
+    EXPECT_NE(readme.find("ignore SIGPIPE and SIGXFSZ from the start"), std::string::npos);
 }
 
 // The manual page's examples work when pasted in order on a file like the
@@ -416,7 +507,8 @@ TEST_F(CliTest, TheManualsExamplesWorkInOrder) {
     WriteFile(list, {std::byte{'C'}, std::byte{'8'}, std::byte{','}, std::byte{'C'}, std::byte{'9'}});
     const Result fromInput = RunCli(dir, {"info", file, "--ids-from=-"}, {.input = list});
     EXPECT_EQ(fromInput.status, 2);
-    EXPECT_EQ(fromInput.err, "animidx-cli: -:1: a line holds one ID, not 'C8,C9'\n");
+    EXPECT_EQ(fromInput.err,
+              "animidx-cli: -:1: a line holds one ID, not 'C8,C9'; a line beginning with # is skipped\n");
     EXPECT_EQ(RunCli(dir, {"copy", file, "--pairs-from", "-"}, {.input = list}).status, 0);
     EXPECT_EQ(RunCli(dir, {"info", file, "C9"}).out, "C9\t201\tlow\t22065\t264780\t780\tin-use\n");
 }

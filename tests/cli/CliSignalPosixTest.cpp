@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "LibrarySignals.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
 
@@ -131,6 +132,7 @@ protected:
         WriteFile(file, before);
         SignalsAtFirstWrite send(file, signals);
         Start start{.prefix = Slowed("fdatasync", kFlushDelay)};
+        start.prefix.insert(start.prefix.begin(), LIBRARY_SIGNALS_DEFAULT);
         start.whileRunning = [&](pid_t tracer) { send(tracer); };
 
         const Result result = RunCli(dir, batch, start);
@@ -158,6 +160,33 @@ TEST_F(CliSignalTest, AFaultsSignalFromAnotherProgramWaitsForTheWholeBatch) {
     for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGTRAP}) {
         SCOPED_TRACE(strsignal(signal));
         ExpectWholeBatchThenEnd({signal}, signal);
+    }
+}
+
+// SIGPIPE and SIGXFSZ are ignored from the start, whoever sends them: during
+// the writes they change nothing, and the batch ends as without them.
+TEST_F(CliSignalTest, SigpipeAndSigxfszFromAnotherProgramDoNothing) {
+    WriteFile(file, before);
+    SignalsAtFirstWrite send(file, {SIGPIPE, SIGXFSZ});
+    Start start{.prefix = Slowed("fdatasync", kFlushDelay)};
+    start.whileRunning = [&](pid_t tracer) { send(tracer); };
+
+    const Result result = RunCli(dir, batch, start);
+
+    ASSERT_TRUE(send.sent) << "status " << result.status << ": " << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(file), copied);
+    EXPECT_TRUE(result.out.ends_with("Wrote 2100 bytes of index-data to cID 401\n")) << result.out;
+}
+
+// The real-time signals the C library keeps for itself (32 and 33), which no
+// handler can take, wait too, and take effect after those that came with
+// them.
+TEST_F(CliSignalTest, TheCLibrarysOwnSignalsWaitForTheWholeBatch) {
+    for (int signal = kFirstRealTimeSignal; signal < SIGRTMIN; ++signal) {
+        SCOPED_TRACE(signal);
+        ExpectWholeBatchThenEnd({signal}, signal);
+        ExpectWholeBatchThenEnd({signal, SIGTERM}, SIGTERM);
     }
 }
 

@@ -180,73 +180,135 @@ TEST_F(CliTest, CommandLines) {
     }
 }
 
-// Resolve, and @LIST@ made the list's path.
-std::string WithList(std::string text, const std::string& file, const std::string& missing, const std::string& list) {
-    for (auto at = text.find("@LIST@"); at != std::string::npos; at = text.find("@LIST@", at + list.size())) {
-        text.replace(at, 6, list);
+// Resolve, and @LIST@ and @LIST2@ made the lists' paths.
+std::string WithList(std::string text, const std::string& file, const std::string& missing, const std::string& list,
+                     const std::string& second = {}) {
+    for (const auto& [word, path] :
+         {std::pair{std::string("@LIST@"), list}, std::pair{std::string("@LIST2@"), second}}) {
+        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + path.size())) {
+            text.replace(at, word.size(), path);
+        }
     }
     return Resolve(text, file, missing);
 }
 
 std::vector<std::string> Resolved(const std::vector<std::string>& args, const std::string& file,
-                                  const std::string& missing, const std::string& list) {
+                                  const std::string& missing, const std::string& list, const std::string& second) {
     std::vector<std::string> resolved;
-    for (const std::string& arg : args) resolved.push_back(WithList(arg, file, missing, list));
+    for (const std::string& arg : args) resolved.push_back(WithList(arg, file, missing, list, second));
     return resolved;
 }
+
+// `text` in UTF-16 with its byte-order mark, as Windows PowerShell 5 writes a
+// file (little-endian) or as others may.
+std::string Utf16(std::u16string_view text, bool littleEndian = true) {
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+Bytes AsBytes(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::byte*>(text.data());
+    return Bytes(bytes, bytes + text.size());
+}
+
+const std::string kHeaderHint = "; a line beginning with # is skipped";
 
 // A list gives the batch that the same IDs as operands give: the same log,
 // message, status and file. A bad line is named and nothing is written.
 TEST_F(CliTest, ListsGiveTheBatchOfTheSameOperands) {
-    const std::string list = dir / "pairs.csv";
+    const std::string list = dir / "pairs.csv", second = dir / "more.csv";
     const struct {
         const char* name;
         std::string text;                   // the list
         std::vector<std::string> args;      // with the list
         std::vector<std::string> operands;  // the same as operands, or none for a bad list
         int status = 0;
-        std::string err = {};               // for a bad list
+        std::string err = {};         // for a bad list
+        std::string secondText = {};  // a second list, @LIST2@
     } cases[] = {
         // clang-format off
         {"one pair", "C8 C9\n", {"copy", "@FILE@", "--pairs-from", "@LIST@"}, {"copy", "@FILE@", "C8", "C9"}},
         {"a spreadsheet's", "\xEF\xBB\xBF# remap\r\nC8,C9\r\n\r\nC9;CA\r\n", {"copy", "--pairs-from=@LIST@", "@FILE@"}, {"copy", "@FILE@", "C8", "C9", "C9", "CA"}},
         {"tabs, blanks, no last line end", "C8\tC9\n  0 , 1 ", {"copy", "--dry-run", "@FILE@", "--pairs-from=@LIST@"}, {"copy", "--dry-run", "@FILE@", "C8", "C9", "0", "1"}},
+        {"quoted fields", "\"C8\",\"C9\"\r\n\"0\" ; \"1\"\r\n\"190\" \"191\"\n", {"copy", "--dry-run", "@FILE@", "--pairs-from=@LIST@"}, {"copy", "--dry-run", "@FILE@", "C8", "C9", "0", "1", "190", "191"}},
+        {"a spreadsheet's empty rows", ",\r\n;;\r\nC8,C9\r\n\"\",\"\"\r\n", {"copy", "--dry-run", "@FILE@", "--pairs-from=@LIST@"}, {"copy", "--dry-run", "@FILE@", "C8", "C9"}},
+        {"UTF-16 from Windows PowerShell", Utf16(u"# n\u011A\r\nC8 C9\r\n0,1\r\n"), {"copy", "--dry-run", "@FILE@", "--pairs-from=@LIST@"}, {"copy", "--dry-run", "@FILE@", "C8", "C9", "0", "1"}},
+        {"UTF-16, big-endian", Utf16(u"C8;C9\n# \U0001F600\n", false), {"copy", "--dry-run", "@FILE@", "--pairs-from=@LIST@"}, {"copy", "--dry-run", "@FILE@", "C8", "C9"}},
+        {"two lists, in their order", "C9 CA\n", {"copy", "--dry-run", "@FILE@", "--pairs-from=@LIST2@", "--pairs-from=@LIST@"}, {"copy", "--dry-run", "@FILE@", "C8", "C9", "C9", "CA"}, 0, "", "C8 C9\n"},
         {"operands first", "C9 CA\n", {"copy", "@FILE@", "C8", "C9", "--pairs-from=@LIST@"}, {"copy", "@FILE@", "C8", "C9", "C9", "CA"}},
         {"a refused pair", "C8 C9\n#\nC8 C9\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {"copy", "@FILE@", "C8", "C9", "C8", "C9"}, 1},
         {"IDs to clear", "C8\n0\n", {"clear", "@FILE@", "--ids-from=@LIST@"}, {"clear", "@FILE@", "C8", "0"}},
         {"IDs to tell", "C8\r\nC9", {"info", "@FILE@", "--ids-from", "@LIST@"}, {"info", "@FILE@", "C8", "C9"}},
+        {"one list twice", "C8\n", {"info", "@FILE@", "--ids-from=@LIST@", "--ids-from=@LIST@"}, {"info", "@FILE@", "C8", "C8"}},
         {"records", "C9\n", {"records", "@FILE@", "--ids-from", "@LIST@"}, {"records", "@FILE@", "C9"}},
         {"a lone ID", "C8 C9\nC8\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:2: a line holds one pair, OLD NEW, not 'C8'\n"},
-        {"three IDs", "C8 C9 CA\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: a line holds one pair, OLD NEW, not 'C8 C9 CA'\n"},
+        {"three IDs", "C8 C9 CA\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: a line holds one pair, OLD NEW, not 'C8 C9 CA'" + kHeaderHint + "\n"},
+        {"an empty field", "C8 C9\nC8,,C9\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:2: a line holds one pair, OLD NEW, not 'C8,,C9'\n"},
+        {"a field after the last comma", "C8;C9;\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: a line holds one pair, OLD NEW, not 'C8;C9;'" + kHeaderHint + "\n"},
+        {"a quote that does not close", "C8 \"C9\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: Enter a valid new Animation ID: '\"C9' (hexadecimal, 0 to F9B5B)" + kHeaderHint + "\n"},
+        {"a header", "Old ID,New ID\r\nC8,C9\r\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: Enter a valid Animation ID: 'Old ID' (hexadecimal, 0 to F9B5B)" + kHeaderHint + "\n"},
         {"a wrong new ID", "C8 C9\r\n# next\r\n0 zz\r\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:3: Enter a valid new Animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n"},
-        {"a control character", "193\x01\n", {"clear", "@FILE@", "--ids-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: Enter a valid Animation ID: '193\\x01' (hexadecimal, 0 to F9B5B)\n"},
-        {"a pair to clear", "C8 C9\n", {"clear", "@FILE@", "--ids-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: a line holds one ID, not 'C8 C9'\n"},
+        {"a blank line counted", "C8 C9\n\n0 zz\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:3: Enter a valid new Animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n"},
+        {"a line too long", "C8 C9\n" + std::string(5000, 'x') + "\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:2: a line longer than 4096 bytes: '" + std::string(40, 'x') + "'...\n"},
+        {"a long ID", "C8 " + std::string(100, '9') + "\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: Enter a valid new Animation ID: '" + std::string(40, '9') + "'... (hexadecimal, 0 to F9B5B)" + kHeaderHint + "\n"},
+        {"a lone surrogate in UTF-16", Utf16(u"C8 C9\r\n0 1\xD800\r\n"), {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:2: Enter a valid new Animation ID: '1\xEF\xBF\xBD' (hexadecimal, 0 to F9B5B)\n"},
+        {"a control character", "193\x01\n", {"clear", "@FILE@", "--ids-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: Enter a valid Animation ID: '193\\x01' (hexadecimal, 0 to F9B5B)" + kHeaderHint + "\n"},
+        {"a pair to clear", "C8 C9\n", {"clear", "@FILE@", "--ids-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@:1: a line holds one ID, not 'C8 C9'" + kHeaderHint + "\n"},
         {"no pair", "# none yet\n\n", {"copy", "@FILE@", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: @LIST@: no pair in the list\n"},
+        {"no ID in two lists", "\n", {"info", "@FILE@", "--ids-from=@LIST@", "--ids-from=@LIST2@"}, {}, 2, "animidx-cli: @LIST@, @LIST2@: no ID in the lists\n", "# none\n"},
+        {"a bad line in the second list", "C8\n", {"info", "@FILE@", "--ids-from=@LIST@", "--ids-from=@LIST2@"}, {}, 2, "animidx-cli: @LIST2@:2: Enter a valid Animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n", "C9\nzz\n"},
         {"no list", "", {"info", "@FILE@", "--ids-from=@MISSING@"}, {}, 2, "animidx-cli: cannot read the list '@MISSING@' (@NOFILE@)\n"},
         {"a list and no FILE", "C8 C9\n", {"copy", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: missing operand FILE\n" + kTry},
         // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(list, Bytes(reinterpret_cast<const std::byte*>(c.text.data()),
-                              reinterpret_cast<const std::byte*>(c.text.data()) + c.text.size()));
+        WriteFile(list, AsBytes(c.text));
+        WriteFile(second, AsBytes(c.secondText));
         WriteFile(file, before);
-        const Result listed = RunCli(dir, Resolved(c.args, file, missing, list));
+        const Result listed = RunCli(dir, Resolved(c.args, file, missing, list, second));
         const Bytes after = ReadFile(file);
         EXPECT_EQ(listed.status, c.status);
         if (c.operands.empty()) {
             EXPECT_EQ(listed.out, "");
-            EXPECT_EQ(listed.err, WithList(c.err, file, missing, list));
+            EXPECT_EQ(listed.err, WithList(c.err, file, missing, list, second));
             EXPECT_EQ(after, before);
             continue;
         }
         WriteFile(file, before);
-        const Result given = RunCli(dir, Resolved(c.operands, file, missing, list));
+        const Result given = RunCli(dir, Resolved(c.operands, file, missing, list, second));
         EXPECT_EQ(listed.out, given.out);
         EXPECT_EQ(listed.err, given.err);
         EXPECT_EQ(listed.status, given.status);
         EXPECT_EQ(after, ReadFile(file));
     }
+}
+
+// A list that cannot be read, as a folder, is named with the system's
+// cause, never read as an empty list.
+TEST_F(CliTest, AFolderIsNoList) {
+    for (const std::string& folder : {std::string("."), dir.path().string()}) {
+        SCOPED_TRACE(folder);
+        const Result result = RunCli(dir, {"info", file, "C8", "--ids-from=" + folder});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("animidx-cli: cannot read the list '" + folder + "' (")) << result.err;
+    }
+}
+
+// A list on standard input is read as bytes, as one from a file: on Windows
+// too, where text would end at the byte 1A (of U+011A in UTF-16) and lose
+// its CRs.
+TEST_F(CliTest, AListOnStandardInputIsReadAsBytes) {
+    const std::string list = dir / "pairs.txt";
+    WriteFile(list, AsBytes(Utf16(u"# \u011A\r\nC8,C9\r\n")));
+    const Result result = RunCli(dir, {"copy", file, "--pairs-from=-"}, {.input = list});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(file), index.CopiedC8ToC9());
 }
 
 // records prints each record of a block that lies inside the file, with
@@ -271,6 +333,52 @@ TEST_F(CliTest, RecordsShowTheBytesOfEachBlock) {
         }
     }
     EXPECT_EQ(result.out, expected);
+}
+
+// Where the file ends decides what lies beyond it, to the byte: C8's marker
+// (in use) ends at 264004, C9's (free) at 264784 and its first record at
+// 264792.
+TEST_F(CliTest, TheFilesEndToTheByte) {
+    const std::string c9 = "C9\t201\tlow\t22065\t264780\t780\t";
+    const std::string beyond =
+        "animidx-cli: New Animation ID is in use!: The new Animation ID is already in use! (it "
+        "lies beyond the end of the file)\n";
+    const struct {
+        std::size_t size;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+        bool copied = false;  // C8's block copied to C9, the file grown to hold it
+    } cases[] = {
+        // clang-format off
+        {264784, {"info", "@FILE@", "C9"}, 0, c9 + "free-partial\n", ""},
+        {264783, {"info", "@FILE@", "C9"}, 0, c9 + "beyond-end\n", ""},
+        {264784, {"copy", "@FILE@", "C8", "C9"}, 0, kCopyLines + "Wrote 780 bytes of index-data to cID 201\n", "", true},
+        {264783, {"copy", "@FILE@", "C8", "C9"}, 1, kChecking + "\n", beyond},
+        {264004, {"copy", "@FILE@", "0", "C8"}, 1, kChecking + "\n", kInUse},
+        {264003, {"copy", "@FILE@", "0", "C8"}, 1, kChecking + "\n", beyond},
+        {264784, {"clear", "@FILE@", "C9"}, 0, "cID 201 is already free\n", ""},
+        {264783, {"clear", "@FILE@", "C9"}, 1, "", "animidx-cli: ID C9: Error: The Animation ID lies beyond the end of anim.idx!\n"},
+        {264791, {"records", "@FILE@", "C9"}, 0, "", ""},
+        {264792, {"records", "@FILE@", "C9"}, 0, "C9\t0\t264780\tFF FF FF FF " + kMore, ""},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args) line += " " + arg;
+        SCOPED_TRACE(std::to_string(c.size) + " bytes:" + line);
+        const Bytes cut(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(c.size));
+        WriteFile(file, cut);
+
+        const Result result = RunCli(dir, Resolved(c.args, file, missing, {}, {}));
+
+        EXPECT_EQ(result.status, c.status);
+        ExpectText(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadFile(file), c.copied ? Copied(cut, 264000, 264780, 780) : cut);
+    }
+    WriteFile(file, before);
 }
 
 // A backup holds the file as it was before the copy; one that cannot be

@@ -39,18 +39,62 @@ private:
     std::FILE* file_;
 };
 
-// A read the system refuses is no fact about the IDs: each command stops
-// with status 1 and says so, with the system's words, and the file stays as
-// it was.
-TEST(CommandsTest, AReadErrorEndsEveryCommand) {
+// A word as a message shows it: no byte that moves the cursor or hides the
+// message reaches the terminal, and a word of any length shows at most
+// kShownCharacters characters, never half of one.
+TEST(CommandsTest, WordsAsMessagesShowThem) {
+    const std::string forty(kShownCharacters, 'x');
+    std::string tenNuls, tenNulsShown;
+    for (int i = 0; i < 10; ++i) {
+        tenNuls += '\0';
+        tenNulsShown += "\\x00";
+    }
+    const struct {
+        std::string word;
+        std::string quoted;
+        std::string cut = {};  // the same when empty
+    } cases[] = {
+        {"C8", "'C8'"},
+        {"\r\n\t", "'\\r\\n\\t'"},
+        {"\x7f\x1b[2J\x01", "'\\x7f\\x1b[2J\\x01'"},
+        {"\xc3\xa9t\xc3\xa9", "'\xc3\xa9t\xc3\xa9'"},
+        {forty, "'" + forty + "'"},
+        {forty + "y", "'" + forty + "y'", "'" + forty + "'..."},
+        {tenNuls, "'" + tenNulsShown + "'"},
+        {tenNuls + "z", "'" + tenNulsShown + "z'", "'" + tenNulsShown + "'..."},
+        // 39 characters, then one of two bytes that fits whole, then more.
+        {std::string(39, 'x') + "\xc3\xa9\xc3\xa9", "'" + std::string(39, 'x') + "\xc3\xa9\xc3\xa9'",
+         "'" + std::string(39, 'x') + "\xc3\xa9'..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        EXPECT_EQ(Quoted(c.word), c.quoted);
+        EXPECT_EQ(QuotedCut(c.word), c.cut.empty() ? c.quoted : c.cut);
+    }
+}
+
+// A read the system refuses is no fact about the IDs, and neither is one
+// that ends before the size the file had at the open (another program cut
+// it): each command stops with status 1 and says so, and the file stays as
+// it was. A report prints nothing of the ID it was reading.
+TEST(CommandsTest, AReadErrorOrAFileCutEndsEveryCommand) {
     TempDir dir;
     const std::string path = dir / "anim.idx";
     Bytes before = Pattern(EndOf(201));
     MarkEmpty(before, 201);
-    WriteFile(path, before);
-    const IndexFileOpener writer = FaultyOpener({.failRead = 1});
-    const IndexFileOpener reader = FaultyOpener({.failRead = 1}, IndexFile::Access::ReadOnly);
-    using Command = std::function<int(std::FILE*, std::FILE*)>;
+    const struct {
+        const char* name;
+        Faults faults;
+        std::error_code cause;
+        std::string freeOut;  // free's lines of the bands read before
+    } faults[] = {
+        {"a read error", {.failRead = 1}, Eio(), ""},
+        // Inside C8's marker, so that each command's first read of the low
+        // band ends early.
+        {"the file cut after the open", {.cutFromRead = 1, .endsAt = BlockOf(200).ByteOffset() + 2},
+         FileError::Shortened, "high\t0\t-\n"},
+    };
+    using Command = std::function<int(std::FILE*, std::FILE*, const IndexFileOpener&, const IndexFileOpener&)>;
     const struct {
         const char* name;
         Command command;
@@ -58,23 +102,45 @@ TEST(CommandsTest, AReadErrorEndsEveryCommand) {
         std::string out;    // the log, which comes first
     } commands[] = {
         {"copy",
-         [&](std::FILE* out, std::FILE* err) {
+         [&](std::FILE* out, std::FILE* err, const IndexFileOpener& writer, const IndexFileOpener&) {
              return Copy(path, {{"C8", "C9"}}, false, out, err, writer);
          },
          "", kChecking + "\n"},
-        {"clear", [&](std::FILE* out, std::FILE* err) { return Clear(path, {"C8"}, false, out, err, writer); },
+        {"clear",
+         [&](std::FILE* out, std::FILE* err, const IndexFileOpener& writer, const IndexFileOpener&) {
+             return Clear(path, {"C8"}, false, out, err, writer);
+         },
          "ID C8: ", ""},
-        {"info", [&](std::FILE* out, std::FILE* err) { return Info(path, {"C9"}, out, err, reader); }, "", ""},
-        {"free", [&](std::FILE* out, std::FILE* err) { return Free(path, std::nullopt, false, out, err, reader); }, "", ""},
+        {"info",
+         [&](std::FILE* out, std::FILE* err, const IndexFileOpener&, const IndexFileOpener& reader) {
+             return Info(path, {"C9"}, out, err, reader);
+         },
+         "", ""},
+        {"records",
+         [&](std::FILE* out, std::FILE* err, const IndexFileOpener&, const IndexFileOpener& reader) {
+             return Records(path, {"C8"}, out, err, reader);
+         },
+         "", ""},
+        {"free",
+         [&](std::FILE* out, std::FILE* err, const IndexFileOpener&, const IndexFileOpener& reader) {
+             return Free(path, std::nullopt, false, out, err, reader);
+         },
+         "", ""},
     };
-    for (const auto& [name, command, about, expectedOut] : commands) {
-        SCOPED_TRACE(name);
-        CapturedStream out, err;
-        EXPECT_EQ(command(out.get(), err.get()), StatusOf(Ending::Refused));
-        EXPECT_EQ(err.Text(), "animidx-cli: " + about + "Error: Could not read anim.idx! (" + Eio().message() + ")\n");
-        EXPECT_EQ(out.Text(), expectedOut);
+    for (const auto& fault : faults) {
+        const IndexFileOpener writer = FaultyOpener(fault.faults);
+        const IndexFileOpener reader = FaultyOpener(fault.faults, IndexFile::Access::ReadOnly);
+        for (const auto& [name, command, about, expectedOut] : commands) {
+            SCOPED_TRACE(std::string(fault.name) + ": " + name);
+            WriteFile(path, before);
+            CapturedStream out, err;
+            EXPECT_EQ(command(out.get(), err.get(), writer, reader), StatusOf(Ending::Unreadable));
+            EXPECT_EQ(err.Text(),
+                      "animidx-cli: " + about + "Error: Could not read anim.idx! (" + fault.cause.message() + ")\n");
+            EXPECT_EQ(out.Text(), std::string(name) == "free" ? fault.freeOut : expectedOut);
+            EXPECT_EQ(ReadFile(path), before);
+        }
     }
-    EXPECT_EQ(ReadFile(path), before);
 }
 
 // What the command line says of a write that failed, by what became of the

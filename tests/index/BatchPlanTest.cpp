@@ -86,6 +86,8 @@ TEST(PlanTest, ReadsTheFileThePlacesAndZerosOnlyBeyondTheSizeAtTheOpen) {
         {"across its end, nothing planned", false, {}, 1150, 100, false},
         {"across its end, up to a planned place", true, {}, 1150, 200, false},
         {"cut inside the size at the open", false, 1000, 900, 200, true},
+        {"cut one byte short of the read's end", false, 1099, 1000, 100, true},
+        {"cut at the read's end", false, 1100, 1000, 100, false},
         {"emptied", false, 0, 100, 50, true},
         {"cut, a place planned beyond the end", true, 1000, 1150, 200, true},
         {"cut, read beyond the size at the open", true, 1000, 1250, 54, false},

@@ -237,26 +237,49 @@ TEST(CopyBatchTest, EachWroteLineCountsItsOwnCopyAfterAWriteCutShort) {
 }
 
 // A batch whose first write the system refuses whole (a size limit, a full
-// disk) wrote nothing: each pair says so, with no "Wrote" line.
+// disk, a disk quota) wrote nothing: each pair says so, with no "Wrote" line.
+// Any other error may come after the bytes landed: the write is undone.
 TEST(CopyBatchTest, ABatchWhoseFirstWriteIsRefusedWholeSaysNothingWasWritten) {
-    const BatchFile file;
-    LineLog log;
-    RecordingSink sink;
+    const struct {
+        const char* name;
+        int error;
+        bool refusedWhole;
+    } errors[] = {
+        {"a full disk", ENOSPC, true},
+        {"a size limit", EFBIG, true},
+#ifdef EDQUOT
+        {"a disk quota", EDQUOT, true},
+#endif
+        {"an I/O error", EIO, false},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.name);
+        const BatchFile file;
+        LineLog log;
+        RecordingSink sink;
 
-    // Write 1 is 0 -> 1's records after its marker.
-    const Outcome outcome = Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, BatchMode::Write,
-                                                      FaultyOpener({.cutWrite = 1, .cutAfter = 0})),
-                                  sink, log);
+        // Write 1 is 0 -> 1's records after its marker.
+        const Outcome outcome =
+            Shown(CopyAnimationBlocks(file.path, {{"C8", "C9"}, {"0", "1"}}, BatchMode::Write,
+                                      FaultyOpener({.cutWrite = 1, .cutAfter = 0, .cutErrno = e.error})),
+                  sink, log);
 
-    EXPECT_EQ(outcome.state, Outcome::State::Undone);
-    Lines expected(kC8ToC9Lines.begin(), kC8ToC9Lines.end() - 1);
-    expected.push_back("Nothing was written to cID 201");
-    for (const std::string& line :
-         {kChecking, kHighLine, std::string("Read 1320 bytes of index-data for cID 0"),
-          std::string("Seeking to 1320 for writing"), std::string("Nothing was written to cID 1")})
-        expected.push_back(line);
-    EXPECT_EQ(log.lines, expected);
-    EXPECT_EQ(ReadFile(file.path), file.before);
+        EXPECT_EQ(outcome.state, Outcome::State::Undone);
+        Lines expected(kC8ToC9Lines.begin(), kC8ToC9Lines.end() - 1);
+        expected.push_back("Nothing was written to cID 201");
+        for (const std::string& line :
+             {kChecking, kHighLine, std::string("Read 1320 bytes of index-data for cID 0"),
+              std::string("Seeking to 1320 for writing")})
+            expected.push_back(line);
+        if (e.refusedWhole) {
+            expected.push_back("Nothing was written to cID 1");
+        } else {
+            expected.push_back("Wrote 0 bytes of index-data to cID 1");
+            expected.push_back("Undid the write to cID 1");
+        }
+        EXPECT_EQ(log.lines, expected);
+        EXPECT_EQ(ReadFile(file.path), file.before);
+    }
 }
 
 // Another program that cuts the file while a batch is checked, at any of its

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CopyInvariants.h"
+#include "FaultyFile.h"
 #include "TempIndex.h"
 
 namespace animidx {
@@ -86,6 +87,9 @@ TEST(CopyPropertyTest, RandomFilesAndIdsNeverBreakTheRules) {
     Generator random(seed);
     TempDir dir;
     const std::string path = dir / "anim.idx";
+    // Thousands of copies, none of which cuts the power: the flushes need not
+    // wait for the disk.
+    const IndexFileOpener open = FaultyOpener({.flushesInMemory = true});
     std::map<std::string, int> outcomes;
     for (int i = 0; i < kCases; ++i) {
         const AnimationId oldId = random.Id();
@@ -93,7 +97,7 @@ TEST(CopyPropertyTest, RandomFilesAndIdsNeverBreakTheRules) {
         Bytes before = Pattern(random.FileSize());
         for (int marks = static_cast<int>(random.Between(0, 6)); marks > 0; --marks) MarkEmpty(before, random.Id());
         if (random.Chance(2)) MarkEmpty(before, newId);
-        const CopyRun run = RunCopyOn(path, std::move(before), random.IdText(oldId), random.IdText(newId));
+        const CopyRun run = RunCopyOn(path, std::move(before), random.IdText(oldId), random.IdText(newId), open);
 
         ++outcomes[run.boxes.empty() ? "copied" : run.boxes.front().text];
         const std::string broken = BrokenRule(run);

@@ -4,6 +4,7 @@
 // handlers back at the end of each hold, as the window does, and keeping them
 // for the process, as the command line does.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "LibrarySignals.h"
 #include "SignalHold.h"
 
 namespace animidx {
 namespace {
+
+using testing::kFirstRealTimeSignal;
+using testing::PutLibrarySignalsToDefault;
 
 // Says `text` on standard error, where the death test looks for it.
 void Say(const char* text) { [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, text, std::strlen(text)); }
@@ -71,13 +76,39 @@ INSTANTIATE_TEST_SUITE_P(Ways, SignalHoldTest,
                              return info.param.keep ? "KeptForTheProcess" : "GivenBackAtEachEnd";
                          });
 
+// A way of sending a signal to a process.
+struct Sending {
+    const char* name;
+    void (*send)(pid_t to, int signal);
+};
+
+void Kill(pid_t to, int signal) { ::kill(to, signal); }
+
+// sigqueue's information, with the pid of the process it goes to in place of
+// the sender's: the system lets any process claim any pid there.
+void QueueAsItsOwn(pid_t to, int signal) {
+    siginfo_t info{};
+    info.si_signo = signal;
+    info.si_code = SI_QUEUE;
+    info.si_pid = to;
+    info.si_uid = ::getuid();
+    ::syscall(SYS_rt_sigqueueinfo, to, signal, &info);
+}
+
+const Sending kSendings[] = {
+    {"kill", Kill},
+    {"sigqueue", [](pid_t to, int signal) { ::sigqueue(to, signal, sigval{}); }},
+    {"tgkill", [](pid_t to, int signal) { ::syscall(SYS_tgkill, to, to, signal); }},
+    {"sigqueue claiming the receiver's pid", QueueAsItsOwn},
+};
+
 // Sends `signal` to this process from another one, and returns once it was
 // sent and has reached this process.
-void SendFromAnotherProcess(int signal) {
+void SendFromAnotherProcess(int signal, void (*send)(pid_t to, int signal) = Kill) {
     const pid_t self = ::getpid();
     const pid_t sender = ::fork();
     if (sender == 0) {
-        ::kill(self, signal);
+        send(self, signal);
         std::_Exit(0);
     }
     // A signal sent is handled before this process returns from its wait.
@@ -123,22 +154,77 @@ TEST_P(SignalHoldTest, ASignalWaitsForTheOutermostHoldToEnd) {
 }
 
 // A watchdog's SIGABRT, or any fault's signal that another process sends,
-// waits as the others do.
+// however it sends it, waits as the others do; so does one that claims to
+// come from this process, sent by another or by this one.
 TEST_P(SignalHoldTest, AFaultsSignalSentByAnotherProcessWaits) {
     for (int signal : FaultSignals()) {
-        SCOPED_TRACE(signal);
+        for (const Sending& sending : kSendings) {
+            SCOPED_TRACE(std::to_string(signal) + " by " + sending.name);
+            EXPECT_EXIT(
+                {
+                    Begin();
+                    {
+                        const SignalHold hold;
+                        SendFromAnotherProcess(signal, sending.send);
+                        Say("hold ended\n");
+                    }
+                    Say("still running\n");
+                    std::_Exit(0);
+                },
+                EndedByFault(signal), "^hold ended\n");
+        }
+        SCOPED_TRACE(std::to_string(signal) + " queued by this process with its own pid");
         EXPECT_EXIT(
             {
                 Begin();
                 {
                     const SignalHold hold;
-                    SendFromAnotherProcess(signal);
+                    QueueAsItsOwn(::getpid(), signal);
                     Say("hold ended\n");
                 }
                 Say("still running\n");
                 std::_Exit(0);
             },
             EndedByFault(signal), "^hold ended\n");
+    }
+}
+
+// The real-time signals below SIGRTMIN are the C library's own, which no
+// program can catch or block through it, and they end a program of one
+// thread. Held in the command line's way however they are sent, they take
+// effect as the hold ends, after the signals it noted, whichever came first.
+TEST(SignalHoldKeptTest, TheCLibrarysOwnSignalsWaitAndComeLast) {
+    ASSERT_GT(SIGRTMIN, kFirstRealTimeSignal) << "this C library keeps no real-time signal for itself";
+    for (int signal = kFirstRealTimeSignal; signal < SIGRTMIN; ++signal) {
+        for (const Sending& sending : kSendings) {
+            SCOPED_TRACE(std::to_string(signal) + " by " + sending.name);
+            EXPECT_EXIT(
+                {
+                    PutLibrarySignalsToDefault();
+                    SignalHold::KeepForTheProcess();
+                    {
+                        const SignalHold hold;
+                        SendFromAnotherProcess(signal, sending.send);
+                        Say("hold ended\n");
+                    }
+                    Say("still running\n");
+                    std::_Exit(0);
+                },
+                ::testing::KilledBySignal(signal), "^hold ended\n$");
+        }
+        SCOPED_TRACE(std::to_string(signal) + " then SIGTERM");
+        EXPECT_EXIT(
+            {
+                PutLibrarySignalsToDefault();
+                SignalHold::KeepForTheProcess();
+                {
+                    const SignalHold hold;
+                    SendFromAnotherProcess(signal);
+                    SendFromAnotherProcess(SIGTERM);
+                }
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(SIGTERM), "");
     }
 }
 
@@ -218,6 +304,26 @@ TEST_P(SignalHoldTest, ASignalIsRaisedOnceAtTheEndOfTheHoldItCameIn) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "^handled 1 time\\(s\\)\n$");
+}
+
+// A signal that comes while the end of the hold raises the noted ones (here
+// the program's handler of the first raises another) is noted too, and takes
+// effect before the hold is over.
+void RaiseSigusr2(int) { ::raise(SIGUSR2); }
+
+TEST_P(SignalHoldTest, ASignalThatComesAsTheHoldEndsIsNotLost) {
+    EXPECT_EXIT(
+        {
+            Begin();
+            std::signal(SIGUSR1, RaiseSigusr2);
+            {
+                const SignalHold hold;
+                ::raise(SIGUSR1);
+            }
+            Say("the hold ended without SIGUSR2\n");
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGUSR2), "^$");
 }
 
 // Between holds a signal does at once what it would do without them: the

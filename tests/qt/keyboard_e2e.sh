@@ -9,7 +9,7 @@
 set -euo pipefail
 program=$1 screenshot=$2 fixture=$3
 
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import convert compare; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/test installs it)"; exit 77; }
 done
 for tool in cmp truncate; do
@@ -45,11 +45,10 @@ make_index() {
 }
 
 # Types the path and both IDs from the start, with a browse between that is
-# cancelled after typing another name, and presses Alt+P.
+# cancelled after typing another name.
 type_copy() {
   local window=$1 path=$2 dialog
   xdotool windowfocus --sync "$window"
-  sleep 0.5
   # The focus starts on the log: Tab to the path, then to "...".
   xdotool key Tab
   xdotool type --delay 10 "$path"
@@ -65,7 +64,6 @@ type_copy() {
   xdotool type --delay 10 "c8"
   xdotool key Tab
   xdotool type --delay 10 "C9"
-  xdotool key alt+p
 }
 
 # 1. The copy, in a private home folder, with toolkit options on the command
@@ -88,9 +86,10 @@ program_pid=$!
 pids+=("$program_pid")
 window=$(main_window)
 type_copy "$window" "$home/game/anim.idx"
+note_log "$window"
+xdotool key alt+p
 await cmp -s "$index" "$work/expected" || fail "the index file does not hold the copied block"
-sleep 0.5
-import -window "$window" "$screenshot"
+screenshot_logged "$window" "$screenshot"
 left=$(cd "$work/home" && find . | sort | tr '\n' ' ')
 [ "$left" = ". ./user ./user/game ./user/game/anim.idx " ] || fail "the home folder now holds: $left"
 stop_program
@@ -117,6 +116,7 @@ program_pid=$!
 pids+=("$program_pid")
 window=$(main_window)
 type_copy "$window" "$short"
+xdotool key alt+p
 await_window '^Error$' "no error box for the write cut short" >/dev/null
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 [ -n "$(find_window '^Anim\.IDX Information\.\.\.$')" ] || fail "the window is gone"
@@ -130,12 +130,11 @@ program_pid=$!
 pids+=("$program_pid")
 window=$(main_window)
 xdotool windowfocus --sync "$window"
-sleep 0.5
 xdotool key Tab
 xdotool type --delay 10 "$index"
 xdotool key alt+p
+# Placed before it is shown: where it appears is where it opens.
 box=$(await_window '^animidx$' "no notice box for a missing ID")
-sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$box")"
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 off_x=$((X + WIDTH / 2 - screen_width / 2)) off_y=$((Y + HEIGHT / 2 - screen_height / 2))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,22 @@ struct CopyRun {
     std::vector<Box> boxes;
 };
 
-// Writes `before` to `path`, copies, and records what the copy did.
-inline CopyRun RunCopyOn(const std::string& path, Bytes before, std::string oldText, std::string newText) {
+// Writes `before` to `path`, copies, opening it with `open`, and records what
+// the copy did.
+inline CopyRun RunCopyOn(const std::string& path, Bytes before, std::string oldText, std::string newText,
+                         const IndexFileOpener& open = OpenForWriting) {
     CopyRun run{std::move(before), {}, std::move(oldText), std::move(newText), {"earlier"}, {}, {}};
-    WriteFile(path, run.before);
+    // Written over, not emptied and written anew, when it is there from an
+    // earlier run: see Overwrite.
+    if (std::filesystem::exists(path)) {
+        Overwrite(path, run.before);
+    } else {
+        WriteFile(path, run.before);
+    }
     LineLog log;
     log.lines = run.logBefore;
     RecordingSink sink;
-    Shown(CopyAnimationBlock(path, run.oldText, run.newText), sink, log);
+    Shown(CopyAnimationBlock(path, run.oldText, run.newText, BatchMode::Write, open), sink, log);
     run.log = log.lines;
     run.boxes = sink.boxes;
     run.after = ReadFile(path);

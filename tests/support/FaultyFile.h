@@ -28,8 +28,9 @@ struct Faults {
     // cut it there (which Windows, holding the file unshared, would refuse).
     int cutFromRead = 0;
     std::int64_t endsAt = 0;
-    int cutWrite = 0;  // stops with ENOSPC after `cutAfter` bytes
+    int cutWrite = 0;  // stops with `cutErrno` after `cutAfter` bytes
     std::size_t cutAfter = 0;
+    int cutErrno = ENOSPC;
     int failWritesFrom = 0;  // this write and every later one fail with EIO
     int landThenFail = 0;    // reaches the file whole, then reports EIO, as a network file system may
     int failSync = 0;        // fails with EIO without flushing
@@ -88,7 +89,7 @@ public:
         }
         if (writes_ != faults_.cutWrite) return Landed(offset, buffer);
         Transfer moved = Landed(offset, buffer.first(std::min(faults_.cutAfter, buffer.size())));
-        moved.error = std::error_code(ENOSPC, std::generic_category());
+        moved.error = std::error_code(faults_.cutErrno, std::generic_category());
         return moved;
     }
     std::error_code Sync() override {

@@ -8,13 +8,14 @@
 # entry, and closes from the taskbar and to the form while a box or the file
 # dialog is up.
 # It runs in the build's Wine session (cmake/wine-session.sh BUILD exec ...),
-# whose server runs in WINEPREFIX, booted on this DISPLAY; without a DISPLAY
-# it starts Xvfb.
+# whose server runs in WINEPREFIX, booted on this DISPLAY, with the session's
+# Wine desktop; without a DISPLAY it starts Xvfb. It waits for what it
+# checks to happen, never for a fixed time.
 # Usage: keyboard_e2e.sh PROGRAM.exe SCREENSHOT WRITE_STANDARD_INDEX.exe PROBE.exe
 set -euo pipefail
 program=$1 screenshot=$2 fixture=$3 probe=$4
 
-for tool in wine winepath Xvfb xdotool import cmp; do
+for tool in wine winepath Xvfb xdotool import convert compare cmp; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/test installs it)" >&2; exit 1; }
 done
 
@@ -30,12 +31,13 @@ set_dpi() {
 probe() { wine "$probe" "$@" </dev/null | tr -d '\r'; }
 focus_is() { [ "$(probe focus)" = "$1" ]; }
 boxes_up() { [ "$(probe boxes)" = "$1" ]; }
+minimised() { [ "$(probe minimised)" = 1 ]; }
 # Closes from the taskbar entry and to the form leave the box up and the
-# program running.
+# program running, once it has taken them.
 closes_wait() {
   probe SC_CLOSE
   probe WM_CLOSE
-  sleep 1
+  probe settled || fail "at $dpi DPI the program did not take the closes, or ended"
   boxes_up 1 || fail "at $dpi DPI a close did not wait for $1"
 }
 
@@ -58,7 +60,7 @@ for dpi in 96 144 192; do
   wine "$program" >"$work/program.log" 2>&1 </dev/null &
   program_pid=$!
   pids+=("$program_pid")
-  window=$(timeout 30 xdotool search --sync --name '^Anim\.IDX Information\.\.\.$' | head -n1) ||
+  window=$(await_shown --name '^Anim\.IDX Information\.\.\.$') ||
     fail "the window did not appear at $dpi DPI: $(cat "$work/program.log")"
   # The X window holds the client area and the frame Wine draws around it:
   # 3 pixels a side and the caption, at most a fifth of the client's height.
@@ -68,26 +70,27 @@ for dpi in 96 144 192; do
     [ "$HEIGHT" -lt $((client_height + client_height / 5)) ] ||
     fail "at $dpi DPI the window is $WIDTH x $HEIGHT, for a client area of $client_width x $client_height"
   xdotool windowfocus --sync "$window"
-  sleep 0.5
-
   # The focus starts on the log: Tab to the path, past "...", past "&Process".
+  await focus_is 'Log|' || fail "at $dpi DPI the focus starts on: $(probe focus)"
   xdotool key Tab
   xdotool type --delay 10 "$windows_path"
   xdotool key Tab Tab Tab
   xdotool type --delay 10 "c8"
   xdotool key Tab
   xdotool type --delay 10 "C9"
+  case $dpi in
+    96) shot=$screenshot ;;
+    192) shot=${screenshot%.png}-192dpi.png ;;
+    *) shot= ;;
+  esac
+  [ -z "$shot" ] || note_log "$window"
   xdotool key alt+p
 
   await cmp -s "$index" "$work/$dpi/expected" || fail "at $dpi DPI the index file does not hold the copied block"
-  sleep 0.5
-  case $dpi in
-    96) import -window "$window" "$screenshot" ;;
-    192) import -window "$window" "${screenshot%.png}-192dpi.png" ;;
-  esac
+  [ -z "$shot" ] || screenshot_logged "$window" "$shot"
   echo "PASS: at $dpi DPI the window is $WIDTH x $HEIGHT and the keyboard-driven copy changed exactly bytes 264780-265559"
 
-  names=$(probe names | LC_ALL=C sort | paste -sd,)
+  names=$(probe names | LC_ALL=C sort | paste -sd,) || fail "at $dpi DPI the probe could not read the fields' names"
   [ "$names" = "...,File,Log,N. CID,O. CID,Process" ] || fail "at $dpi DPI the fields are named: $names"
 
   # The focus is still on the new ID. Tab round to "...", then Down, Down:
@@ -121,15 +124,14 @@ for dpi in 96 144 192; do
   await focus_is 'O. CID|zz' || fail "at $dpi DPI Down on Process went to: $(probe focus)"
 
   # Minimised and restored from the taskbar entry, the form is active again
-  # with the focus on the field that had it, not on the hidden window. (With
-  # no window manager on this X server, nothing activates the hidden window
-  # on a restore posted from another process, nor gives the restored form the
-  # X focus back: Win32WindowTest restores in the program's own thread, where
-  # the hidden window does get the activation, and types after it.)
+  # with the focus on the field that had it, not on the hidden window, and
+  # typed keys reach that field: they replace its text, which Down selected.
   probe SC_MINIMIZE
-  sleep 0.5
+  await minimised || fail "at $dpi DPI the program did not minimise"
   probe SC_RESTORE
   await focus_is 'O. CID|zz' || fail "at $dpi DPI after a restore the focus is on: $(probe focus)"
+  xdotool type --delay 10 "9"
+  await focus_is 'O. CID|9' || fail "at $dpi DPI after a restore typed keys went to: $(probe focus)"
   echo "PASS: at $dpi DPI the fields have their names, the arrows skip what takes no focus, closes wait for the notice box and the file dialog, a restore gives the focus back"
 
   # Closed as taskkill closes it, now that no box is up.

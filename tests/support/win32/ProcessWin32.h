@@ -60,17 +60,24 @@ inline UniqueHandle OutputFile(const std::filesystem::path& path) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+inline UniqueHandle InputFile(const std::filesystem::path& path) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherited, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 // Runs `program` with UTF-8 `args` and the given standard handles, which it
 // inherits, and waits for it; its exit status, or -1 when it did not start.
-// `flags` are CreateProcess's, CREATE_NEW_CONSOLE for one.
+// `flags` are CreateProcess's, CREATE_NEW_CONSOLE for one. Standard input is
+// this program's unless `in` is given.
 inline int RunWithHandles(const std::filesystem::path& program, const std::vector<std::string>& args, HANDLE out,
-                          HANDLE err, DWORD flags = 0) {
+                          HANDLE err, DWORD flags = 0, HANDLE in = nullptr) {
     std::wstring line = Quoted(program.native());
     for (const std::string& arg : args) line += L" " + Quoted(Widen(arg).value_or(L""));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = in ? in : ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
@@ -85,14 +92,17 @@ inline int RunWithHandles(const std::filesystem::path& program, const std::vecto
 }
 
 // Runs `program` with UTF-8 `args`; its standard output and error go to
-// files in `dir`, or both to the first when `merged`.
+// files in `dir`, or both to the first when `merged`; its standard input
+// comes from `input` when one is named.
 inline ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& dir, bool merged = false, DWORD flags = 0) {
+                             const std::filesystem::path& dir, bool merged = false, DWORD flags = 0,
+                             const std::filesystem::path& input = {}) {
     ProgramRun run;
     {
         const UniqueHandle out = OutputFile(dir / "stdout");
         const UniqueHandle err = OutputFile(dir / "stderr");
-        run.status = RunWithHandles(program, args, out.get(), merged ? out.get() : err.get(), flags);
+        const UniqueHandle in = input.empty() ? UniqueHandle() : InputFile(input);
+        run.status = RunWithHandles(program, args, out.get(), merged ? out.get() : err.get(), flags, in.get());
     }
     run.out = ReadText(dir / "stdout");
     run.err = ReadText(dir / "stderr");
