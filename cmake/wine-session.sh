@@ -28,8 +28,12 @@ start() {
   running && return 0
   stop
   # Large enough for the window at 192 DPI where the form's place puts it.
+  # Not reset when its last client leaves, which refuses whoever connects
+  # meanwhile: until Wine's desktop is up, clients come and go. Without
+  # auto-repeat, which repeats a key the tests press and release at once
+  # where a busy machine delays the release.
   local screen=1920x1200
-  setsid Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$state/display" </dev/null \
+  setsid Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp -noreset -r 3>"$state/display" </dev/null \
     >"$state/xvfb.log" 2>&1 9>&- &
   echo $! >"$state/xvfb.pid"
   for _ in $(seq 200); do [ -s "$state/display" ] && break; sleep 0.1; done

@@ -32,9 +32,13 @@ await_shown() {
   return 1
 }
 
-# Starts Xvfb on a free display and makes it DISPLAY.
+# Starts Xvfb on a free display and makes it DISPLAY. Not reset when its last
+# client leaves: a client that connects during the reset, as the next xdotool
+# does between two programs, is refused. Without auto-repeat: a key that
+# xdotool presses and releases at once would repeat where the machine is so
+# busy that the release comes half a second later.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -r 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   await test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -n1 "$work/display")"

@@ -32,6 +32,7 @@ probe() { wine "$probe" "$@" </dev/null | tr -d '\r'; }
 focus_is() { [ "$(probe focus)" = "$1" ]; }
 boxes_up() { [ "$(probe boxes)" = "$1" ]; }
 minimised() { [ "$(probe minimised)" = 1 ]; }
+x_focus_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # Closes from the taskbar entry and to the form leave the box up and the
 # program running, once it has taken them.
 closes_wait() {
@@ -60,7 +61,9 @@ for dpi in 96 144 192; do
   wine "$program" >"$work/program.log" 2>&1 </dev/null &
   program_pid=$!
   pids+=("$program_pid")
-  window=$(await_shown --name '^Anim\.IDX Information\.\.\.$') ||
+  # This program's window: the one the last program showed may still be on
+  # the X server, which takes the end of a program in its own time.
+  window=$(await_shown --all --pid "$program_pid" --name '^Anim\.IDX Information\.\.\.$') ||
     fail "the window did not appear at $dpi DPI: $(cat "$work/program.log")"
   # The X window holds the client area and the frame Wine draws around it:
   # 3 pixels a side and the caption, at most a fifth of the client's height.
@@ -130,6 +133,11 @@ for dpi in 96 144 192; do
   await minimised || fail "at $dpi DPI the program did not minimise"
   probe SC_RESTORE
   await focus_is 'O. CID|zz' || fail "at $dpi DPI after a restore the focus is on: $(probe focus)"
+  # Typed keys go to the window with the X server's focus, which Wine moves
+  # to the form only once it has the form's window shown again, after the
+  # restore gave the field the focus: until then it is on the taskbar
+  # entry's window.
+  await x_focus_is "$window" || fail "at $dpi DPI after a restore the X server's focus is on: $(xdotool getwindowfocus)"
   xdotool type --delay 10 "9"
   await focus_is 'O. CID|9' || fail "at $dpi DPI after a restore typed keys went to: $(probe focus)"
   echo "PASS: at $dpi DPI the fields have their names, the arrows skip what takes no focus, closes wait for the notice box and the file dialog, a restore gives the focus back"
