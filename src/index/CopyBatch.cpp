@@ -116,15 +116,6 @@ void TellFailure(Outcome& outcome) {
     }
 }
 
-Outcome::State StateOf(Committed committed) {
-    switch (committed) {
-        case Committed::Done: return Outcome::State::Done;
-        case Committed::Undone: return Outcome::State::Undone;
-        case Committed::Unknown: break;
-    }
-    return Outcome::State::Unknown;
-}
-
 // The lines the log shows of a batch that stopped before it wrote: Begun
 // from the open on, Stopped once an item's checks refused it. A kind without
 // lines of its own shows none.
@@ -157,8 +148,8 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
                 Begun(kind));
         }
         const CommitResult committed = Commit(file, plan);
-        outcome.state = StateOf(committed.state);
-        outcome.cause = committed.state == Committed::Done ? committed.closed : committed.failure;
+        outcome.state = committed.state;
+        outcome.cause = committed.state == BatchState::Done ? committed.closed : committed.failure;
     }
     plan.DropBytes();
     // The file is settled: from here on nothing may turn into a failure.
