@@ -42,21 +42,9 @@ using Reason = Outcome::Reason;
 // A refusal told in an error box.
 Outcome Refusal(Reason reason, std::string text, std::string caption = kError,
                 std::optional<std::size_t> item = std::nullopt, std::error_code cause = {}) {
-    Outcome refused;
-    refused.state = Outcome::State::Refused;
-    refused.reason = reason;
-    refused.box = Outcome::Box::Error;
-    refused.text = std::move(text);
-    refused.caption = std::move(caption);
+    Outcome refused = ErrorRefusal(reason, text, caption);
     refused.item = item;
     refused.cause = cause;
-    return refused;
-}
-
-// An ID text refused: a notice, which has no caption of its own.
-Outcome InvalidId(std::string_view text, std::size_t item) {
-    Outcome refused = Refusal(Reason::InvalidId, Text(text), {}, item);
-    refused.box = Outcome::Box::Notice;
     return refused;
 }
 
@@ -191,15 +179,6 @@ std::optional<Outcome> RefusedForNoFile(const std::string& path) {
     return Refusal(Reason::NoFile, Text(text::kNoFile));
 }
 
-// Both IDs of a pair, or the refusal of the first that is none.
-std::variant<Ids, Outcome> ParsePair(const CopyPair& pair, std::size_t item) {
-    const auto oldId = ParseAnimationId(pair.oldIdText);
-    if (!oldId) return InvalidId(text::kOldIdInvalid, item);
-    const auto newId = ParseAnimationId(pair.newIdText);
-    if (!newId) return InvalidId(text::kNewIdInvalid, item);
-    return Ids{*oldId, *newId};
-}
-
 // The lines a copy logs once it has passed each check.
 std::string BandLine(Ids ids) { return std::string(BandLogLine(BandOf(ids.oldId))); }
 std::string ReadLine(Ids ids) { return text::ReadLine(BlockOf(ids.oldId).ByteLength(), ids.oldId); }
@@ -235,19 +214,18 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
     return std::min(place.bodyWritten, CopyLength(ids) - kMarkerSize) + place.markerWritten;
 }
 
-// The skeleton every batch shares: a file must be at the path, the texts are
-// checked before it is opened, the file is opened once, every item is checked
-// and planned (a refusal stops the batch before anything is written), then
-// the plan is written and the log tells what became of each item. `Kind`
-// says what makes the batch a copy or a clear; a kind without texts to check
-// or lines before its writes leaves out Prepare, Begun and Stopped.
+// The skeleton every batch shares: a file must be at the path, then the
+// edge's refusal of what it read is told, if it made one, before the file is
+// opened, once; every item is checked and planned (a refusal stops the batch
+// before anything is written), then the plan is written and the log tells
+// what became of each item. `Kind` says what makes the batch a copy or a
+// clear; a kind without lines before its writes leaves out Begun and
+// Stopped.
 template <typename Kind>
-Outcome RunBatch(const std::string& path, Kind& kind, BatchMode mode, const IndexFileOpener& open,
-                 const BackupRequest& backup) {
+Outcome RunBatch(const std::string& path, Kind& kind, const std::optional<Outcome>& edgeRefused, BatchMode mode,
+                 const IndexFileOpener& open, const BackupRequest& backup) {
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
-    if constexpr (requires { kind.Prepare(); }) {
-        if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
-    }
+    if (edgeRefused) return *edgeRefused;
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
     if (Outcome* refused = std::get_if<Outcome>(&opened)) return WithLog(std::move(*refused), Begun(kind));
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
@@ -261,17 +239,12 @@ Outcome RunBatch(const std::string& path, Kind& kind, BatchMode mode, const Inde
 // Copies of blocks, pair by pair.
 class Copies {
 public:
-    explicit Copies(const std::vector<CopyPair>& pairs) : pairs_(pairs) {}
-
-    std::optional<Outcome> Prepare() {
-        for (std::size_t i = 0; i < pairs_.size(); ++i) {
-            std::variant<Ids, Outcome> parsed = ParsePair(pairs_[i], i);
-            if (Outcome* refused = std::get_if<Outcome>(&parsed)) return std::move(*refused);
-            ids_.push_back(std::get<Ids>(parsed));
-        }
-        return std::nullopt;
+    explicit Copies(std::span<const IdPair> pairs) {
+        ids_.reserve(pairs.size());
+        for (const IdPair& pair : pairs) ids_.push_back({pair.oldId.Value(), pair.newId.Value()});
     }
-    // Once the IDs are read, the log says what is checked first.
+
+    // Once the file is found, the log says what is checked first.
     static Lines Begun() { return {kChecking}; }
     std::size_t Count() const { return ids_.size(); }
     std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
@@ -305,7 +278,6 @@ public:
     }
 
 private:
-    const std::vector<CopyPair>& pairs_;
     std::vector<Ids> ids_;
     std::size_t checking_ = 0;  // the pair being checked
     bool newIdFree_ = false;
@@ -316,7 +288,7 @@ private:
 // marker held, so that a mistaken clear can be put back by hand.
 class Clears {
 public:
-    explicit Clears(const std::vector<AnimationId>& ids) : ids_(ids), items_(ids.size()) {}
+    explicit Clears(std::span<const AnimationId> ids) : ids_(ids), items_(ids.size()) {}
 
     std::size_t Count() const { return ids_.size(); }
     std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
@@ -357,22 +329,36 @@ private:
         return text::ClearedLine(id, item.marker);
     }
 
-    const std::vector<AnimationId>& ids_;
+    std::span<const AnimationId> ids_;
     std::vector<Item> items_;
 };
 
 }  // namespace
 
+Outcome CopyAnimationBlocks(const std::string& path, const TypedItems<IdPair>& pairs, BatchMode mode,
+                            const IndexFileOpener& open, const BackupRequest& backup) {
+    Copies copies(pairs.items);
+    return RunBatch(path, copies, pairs.refused, mode, open, backup);
+}
+
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, BatchMode mode,
                             const IndexFileOpener& open, const BackupRequest& backup) {
-    Copies copies(pairs);
-    return RunBatch(path, copies, mode, open, backup);
+    return CopyAnimationBlocks(path, ReadPairs(pairs), mode, open, backup);
+}
+
+Outcome ClearAnimationIds(const std::string& path, const TypedItems<TypedId>& ids, BatchMode mode,
+                          const IndexFileOpener& open, const BackupRequest& backup) {
+    std::vector<AnimationId> values;
+    values.reserve(ids.items.size());
+    for (const TypedId& id : ids.items) values.push_back(id.Value());
+    Clears clears(values);
+    return RunBatch(path, clears, ids.refused, mode, open, backup);
 }
 
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, BatchMode mode,
                           const IndexFileOpener& open, const BackupRequest& backup) {
     Clears clears(ids);
-    return RunBatch(path, clears, mode, open, backup);
+    return RunBatch(path, clears, std::nullopt, mode, open, backup);
 }
 
 }  // namespace animidx

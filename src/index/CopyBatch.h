@@ -10,22 +10,25 @@
 #include "Backup.h"
 #include "IndexFile.h"
 #include "Outcome.h"
+#include "TypedIds.h"
 
 namespace animidx {
-
-struct CopyPair {
-    std::string oldIdText;
-    std::string newIdText;
-};
 
 // How a batch, a copy or a clear, runs: DryRun makes every check and read
 // but writes nothing.
 enum class BatchMode { Write, DryRun };
 
-// The pairs mean what running them as copies one after another means; the
-// log has each pair's lines in turn. Every ID text is checked before the
-// file is opened, in the order a single copy checks them.
+// Every batch checks first that a regular file is at the path ("Could not
+// open anim.idx!"), then tells the refusal of what its edge read, if there is
+// one, then opens the file: the order a copy checks in, whoever reads its IDs.
 // `backup` asks for a copy of the whole file before the first write.
+
+// The pairs mean what running them as copies one after another means; the
+// log has each pair's lines in turn.
+Outcome CopyAnimationBlocks(const std::string& path, const TypedItems<IdPair>& pairs,
+                            BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
+                            const BackupRequest& backup = {});
+// The same for pairs as typed, each text read here (ReadPairs).
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs,
                             BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
                             const BackupRequest& backup = {});
@@ -33,6 +36,10 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
 // Makes each ID free again: FF FF FF FF over the first four bytes of its first
 // record, nothing else. An ID already free is left as it is; one whose first
 // record does not lie inside the file is refused. One log line per ID.
+Outcome ClearAnimationIds(const std::string& path, const TypedItems<TypedId>& ids,
+                          BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
+                          const BackupRequest& backup = {});
+// The same for IDs a program holds as values, which no text names.
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids,
                           BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
                           const BackupRequest& backup = {});

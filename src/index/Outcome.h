@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "Texts.h"
 
 namespace animidx {
 
@@ -54,5 +57,23 @@ struct Outcome {
     // the log is incomplete, the state above still true.
     bool logCut = false;
 };
+
+// A refusal told in an error box, under its caption.
+inline Outcome ErrorRefusal(Outcome::Reason reason, std::string_view text, std::string_view caption = text::kError) {
+    Outcome refused;
+    refused.state = BatchState::Refused;
+    refused.reason = reason;
+    refused.box = Outcome::Box::Error;
+    refused.text = text;
+    refused.caption = caption;
+    return refused;
+}
+
+// A refusal told in a notice, which has no caption.
+inline Outcome NoticeRefusal(Outcome::Reason reason, std::string_view text) {
+    Outcome refused = ErrorRefusal(reason, text, {});
+    refused.box = Outcome::Box::Notice;
+    return refused;
+}
 
 }  // namespace animidx
