@@ -22,15 +22,11 @@ namespace animidx {
 namespace {
 
 constexpr std::size_t kMarkerSize = IndexRecord::kMarkerSize;
-const std::string kChecking(text::kChecking);
-const std::string kError(text::kError);
 #ifdef EDQUOT
 const std::error_code kQuotaExceeded(EDQUOT, std::generic_category());
 #else
 const std::error_code kQuotaExceeded;  // never a cause: causes are errors
 #endif
-
-std::string Text(std::string_view said) { return std::string(said); }
 
 struct Ids {
     AnimationId oldId;
@@ -38,12 +34,17 @@ struct Ids {
 };
 
 using Reason = Outcome::Reason;
+using Lines = std::vector<std::string>;
 
-// A refusal told in an error box.
-Outcome Refusal(Reason reason, std::string text, std::string caption = kError,
-                std::optional<std::size_t> item = std::nullopt, std::error_code cause = {}) {
-    Outcome refused = ErrorRefusal(reason, text, caption);
-    refused.item = item;
+// The refusal with the lines the log shows for it.
+Outcome WithLog(Outcome refused, Lines log) {
+    refused.log = std::move(log);
+    return refused;
+}
+
+// The refusal of a batch whose file could not be read, with the system's cause.
+Outcome Unreadable(std::error_code cause) {
+    Outcome refused = ErrorRefusal(Reason::Unreadable, text::WithCause(text::kCannotRead, cause));
     refused.cause = cause;
     return refused;
 }
@@ -54,38 +55,28 @@ std::variant<std::unique_ptr<IndexFile>, Outcome> OpenFile(const std::string& pa
     try {
         return open(path);
     } catch (const FileOpenError& e) {
-        Outcome refused = Refusal(Reason::CannotOpen, e.what(), {}, std::nullopt, e.Cause());
+        Outcome refused = ErrorRefusal(Reason::CannotOpen, e.what(), {});
         refused.box = Outcome::Box::None;
+        refused.cause = e.Cause();
         return refused;
     }
 }
 
-using Lines = std::vector<std::string>;
-
-// The refusal with the lines the log shows for it.
-Outcome WithLog(Outcome refused, Lines log) {
-    refused.log = std::move(log);
-    return refused;
-}
-
-// Plans a batch by calling `planItem` for each item in turn, which returns a
-// refusal or nothing. A file that cannot be read, or memory that runs out,
-// refuses the batch; `at` tells which item was being planned.
-template <typename PlanItem>
-std::optional<Outcome> PlanEach(std::size_t count, Plan& plan, PlanItem planItem) {
-    std::size_t at = 0;
+// Plans a batch, item by item: each item's refusal comes with the lines the
+// log shows for it. Memory that runs out refuses the batch as a whole, with
+// the lines the kind shows once it began.
+template <typename Kind>
+std::optional<Outcome> PlanEach(Kind& kind, Plan& plan) {
     try {
-        for (; at < count; ++at) {
-            if (std::optional<Outcome> refused = planItem(at)) {
+        for (std::size_t at = 0; at < kind.Count(); ++at) {
+            if (std::optional<Outcome> refused = kind.PlanItem(plan, at)) {
                 refused->item = at;
                 return refused;
             }
         }
-    } catch (const ReadError& e) {
-        return Refusal(Reason::Unreadable, text::WithCause(e.what(), e.Cause()), kError, at, e.Cause());
     } catch (const std::bad_alloc&) {
         plan.DropBytes();
-        return Refusal(Reason::CheckFailed, Text(text::kTooLarge));
+        return WithLog(ErrorRefusal(Reason::CheckFailed, text::kTooLarge), kind.Begun());
     }
     return std::nullopt;
 }
@@ -94,28 +85,14 @@ std::optional<Outcome> PlanEach(std::size_t count, Plan& plan, PlanItem planItem
 void TellFailure(Outcome& outcome) {
     if (outcome.state != Outcome::State::Undone && outcome.state != Outcome::State::Unknown) return;
     outcome.box = Outcome::Box::Error;
-    outcome.caption = kError;
+    outcome.caption = text::kError;
     if (outcome.state == Outcome::State::Unknown) {
         outcome.text = text::StateUnknown(outcome.cause);
     } else if (outcome.cause == FileError::Replaced) {
-        outcome.text = Text(text::kReplaced);
+        outcome.text = text::kReplaced;
     } else {
         outcome.text = text::CannotWrite(outcome.cause);
     }
-}
-
-// The lines the log shows of a batch that stopped before it wrote: Begun
-// from the open on, Stopped once an item's checks refused it. A kind without
-// lines of its own shows none.
-template <typename Kind>
-Lines Begun(const Kind& kind) {
-    if constexpr (requires { kind.Begun(); }) return kind.Begun();
-    return {};
-}
-template <typename Kind>
-Lines Stopped(const Kind& kind) {
-    if constexpr (requires { kind.Stopped(); }) return kind.Stopped();
-    return {};
 }
 
 // Writes the plan, unless this is a dry run, and has `kind` tell what became
@@ -131,9 +108,9 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
         // Inside the hold, so that a signal never leaves half a backup.
         kept = KeepBackup(path, file, backup);
         if (kept.failure) {
-            return WithLog(
-                Refusal(Reason::CheckFailed, text::CannotBackUp(kept.failure), kError, std::nullopt, kept.failure),
-                Begun(kind));
+            Outcome refused = ErrorRefusal(Reason::CheckFailed, text::CannotBackUp(kept.failure));
+            refused.cause = kept.failure;
+            return WithLog(std::move(refused), kind.Begun());
         }
         const CommitResult committed = Commit(file, plan);
         outcome.state = committed.state;
@@ -176,7 +153,7 @@ std::string UndoLine(const Place& place, std::size_t written, std::error_code ca
 
 std::optional<Outcome> RefusedForNoFile(const std::string& path) {
     if (IsExistingFile(PathFromUtf8(path))) return std::nullopt;
-    return Refusal(Reason::NoFile, Text(text::kNoFile));
+    return ErrorRefusal(Reason::NoFile, text::kNoFile);
 }
 
 // The lines a copy logs once it has passed each check.
@@ -189,23 +166,33 @@ std::string SeekLine(Ids ids) { return text::SeekLine(BlockOf(ids.newId).ByteOff
 std::size_t CopyLength(Ids ids) { return std::min(BlockOf(ids.oldId).ByteLength(), BlockOf(ids.newId).ByteLength()); }
 
 // Checks one copy on the file as the batch will have made it, and plans it:
-// the new ID must be free, the old block wholly inside the file. Returns the
-// refusal, if any; `newIdFree` tells whether the first check passed. Throws
-// ReadError.
-std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer, bool& newIdFree) {
-    newIdFree = FirstRecordEmpty(plan, ids.newId);
-    if (!newIdFree) {
-        const bool beyond = BlockOf(ids.newId).MarkerEnd() > plan.Size();
-        return Refusal(beyond ? Reason::NewIdBeyondEnd : Reason::CheckFailed, Text(text::kInUse),
-                       Text(text::kInUseCaption));
+// the new ID must be free, the old block wholly inside the file, and the
+// file readable. Returns the refusal, if any, with the lines a single copy
+// shows when it stops there: its band, once the new ID was found free.
+std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer) {
+    bool newIdFree = false;
+    const auto refused = [&](Outcome refusal) {
+        Lines log{std::string(text::kChecking)};
+        if (newIdFree) log.push_back(BandLine(ids));
+        return WithLog(std::move(refusal), std::move(log));
+    };
+    try {
+        newIdFree = FirstRecordEmpty(plan, ids.newId);
+        if (!newIdFree) {
+            const bool beyond = BlockOf(ids.newId).MarkerEnd() > plan.Size();
+            return refused(
+                ErrorRefusal(beyond ? Reason::NewIdBeyondEnd : Reason::CheckFailed, text::kInUse, text::kInUseCaption));
+        }
+        buffer.resize(BlockOf(ids.oldId).ByteLength());
+        const Transfer read = plan.ReadAt(BlockOf(ids.oldId).ByteOffset(), buffer);
+        if (read.Failed()) return refused(Unreadable(read.error));
+        // A block cut short by the end of the file would reach the new ID padded
+        // with zeros: refuse it before anything is written.
+        if (read.count < buffer.size()) return refused(ErrorRefusal(Reason::CheckFailed, text::kOldBeyondEnd));
+        plan.Write(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
+    } catch (const ReadError& e) {
+        return refused(Unreadable(e.Cause()));
     }
-    buffer.resize(BlockOf(ids.oldId).ByteLength());
-    const Transfer read = plan.ReadAt(BlockOf(ids.oldId).ByteOffset(), buffer);
-    if (read.Failed()) throw ReadError(read.error);
-    // A block cut short by the end of the file would reach the new ID padded
-    // with zeros: refuse it before anything is written.
-    if (read.count < buffer.size()) return Refusal(Reason::CheckFailed, Text(text::kOldBeyondEnd));
-    plan.Write(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
     return std::nullopt;
 }
 
@@ -219,20 +206,18 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
 // opened, once; every item is checked and planned (a refusal stops the batch
 // before anything is written), then the plan is written and the log tells
 // what became of each item. `Kind` says what makes the batch a copy or a
-// clear; a kind without lines before its writes leaves out Begun and
-// Stopped.
+// clear: the lines its log shows from the open on (Begun), how to check and
+// plan an item, and what became of each (Tell).
 template <typename Kind>
 Outcome RunBatch(const std::string& path, Kind& kind, const std::optional<Outcome>& edgeRefused, BatchMode mode,
                  const IndexFileOpener& open, const BackupRequest& backup) {
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
     if (edgeRefused) return *edgeRefused;
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
-    if (Outcome* refused = std::get_if<Outcome>(&opened)) return WithLog(std::move(*refused), Begun(kind));
+    if (Outcome* refused = std::get_if<Outcome>(&opened)) return WithLog(std::move(*refused), kind.Begun());
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
     Plan plan(*file);
-    std::optional<Outcome> refused =
-        PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, at); });
-    if (refused) return WithLog(std::move(*refused), Stopped(kind));
+    if (std::optional<Outcome> refused = PlanEach(kind, plan)) return *std::move(refused);
     return Settle(*file, plan, mode, kind, path, backup);
 }
 
@@ -245,23 +230,15 @@ public:
     }
 
     // Once the file is found, the log says what is checked first.
-    static Lines Begun() { return {kChecking}; }
+    static Lines Begun() { return {std::string(text::kChecking)}; }
     std::size_t Count() const { return ids_.size(); }
-    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
-        checking_ = at;
-        newIdFree_ = false;
-        return CheckAndPlan(plan, ids_[at], buffer_, newIdFree_);
-    }
     // A batch that stops shows the lines of the pair that stopped it, as a
-    // single copy does: its band once its new ID was found free.
-    Lines Stopped() const {
-        if (!newIdFree_) return Begun();
-        return {kChecking, BandLine(ids_[checking_])};
-    }
+    // single copy does.
+    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) { return CheckAndPlan(plan, ids_[at], buffer_); }
     // One that is written shows every pair's lines.
     void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
         for (const Ids& pair : ids_) {
-            log.insert(log.end(), {kChecking, BandLine(pair), ReadLine(pair), SeekLine(pair)});
+            log.insert(log.end(), {std::string(text::kChecking), BandLine(pair), ReadLine(pair), SeekLine(pair)});
             if (mode == BatchMode::DryRun) {
                 log.push_back(text::WouldWriteLine(CopyLength(pair), pair.newId));
                 continue;
@@ -279,8 +256,6 @@ public:
 
 private:
     std::vector<Ids> ids_;
-    std::size_t checking_ = 0;  // the pair being checked
-    bool newIdFree_ = false;
     std::vector<std::byte> buffer_;
 };
 
@@ -290,16 +265,23 @@ class Clears {
 public:
     explicit Clears(std::span<const AnimationId> ids) : ids_(ids), items_(ids.size()) {}
 
+    // A clear shows no line before it writes: a refused one leaves an empty log.
+    static Lines Begun() { return {}; }
     std::size_t Count() const { return ids_.size(); }
     std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
         const AnimationBlock block = BlockOf(ids_[at]);
-        if (block.MarkerEnd() > plan.SizeAtOpen()) return Refusal(Reason::CheckFailed, Text(text::kIdBeyondEnd));
+        if (block.MarkerEnd() > plan.SizeAtOpen())
+            return WithLog(ErrorRefusal(Reason::CheckFailed, text::kIdBeyondEnd), {});
         Item& item = items_[at];
-        const Transfer read = plan.ReadAt(block.ByteOffset(), item.marker);
-        if (read.Failed()) throw ReadError(read.error);
-        item.wasFree = IndexRecord::IsEmptyMarker(item.marker);
-        item.clearedBefore = item.wasFree && plan.Changes().contains(block.ByteOffset());
-        if (!item.wasFree) plan.Write(block.ByteOffset(), IndexRecord::kEmptyMarker);
+        try {
+            const Transfer read = plan.ReadAt(block.ByteOffset(), item.marker);
+            if (read.Failed()) return WithLog(Unreadable(read.error), {});
+            item.wasFree = IndexRecord::IsEmptyMarker(item.marker);
+            item.clearedBefore = item.wasFree && plan.Changes().contains(block.ByteOffset());
+            if (!item.wasFree) plan.Write(block.ByteOffset(), IndexRecord::kEmptyMarker);
+        } catch (const ReadError& e) {
+            return WithLog(Unreadable(e.Cause()), {});
+        }
         return std::nullopt;
     }
     void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {

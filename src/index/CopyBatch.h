@@ -25,9 +25,8 @@ enum class BatchMode { Write, DryRun };
 
 // The pairs mean what running them as copies one after another means; the
 // log has each pair's lines in turn.
-Outcome CopyAnimationBlocks(const std::string& path, const TypedItems<IdPair>& pairs,
-                            BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
-                            const BackupRequest& backup = {});
+Outcome CopyAnimationBlocks(const std::string& path, const TypedItems<IdPair>& pairs, BatchMode mode = BatchMode::Write,
+                            const IndexFileOpener& open = OpenForWriting, const BackupRequest& backup = {});
 // The same for pairs as typed, each text read here (ReadPairs).
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs,
                             BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
@@ -36,9 +35,8 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
 // Makes each ID free again: FF FF FF FF over the first four bytes of its first
 // record, nothing else. An ID already free is left as it is; one whose first
 // record does not lie inside the file is refused. One log line per ID.
-Outcome ClearAnimationIds(const std::string& path, const TypedItems<TypedId>& ids,
-                          BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
-                          const BackupRequest& backup = {});
+Outcome ClearAnimationIds(const std::string& path, const TypedItems<TypedId>& ids, BatchMode mode = BatchMode::Write,
+                          const IndexFileOpener& open = OpenForWriting, const BackupRequest& backup = {});
 // The same for IDs a program holds as values, which no text names.
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids,
                           BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
