@@ -1,14 +1,19 @@
 // The texts made from the tables: each help, the version, the manual page's
 // source and the shell completion.
+#include "Help.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "Arguments.h"
-#include "Commands.h"
+#include "Endings.h"
+#include "Lists.h"
+#include "Options.h"
+#include "Output.h"
 #include "ProcessStart.h"
 #include "SignalHold.h"
+#include "System.h"
 #include "VersionNotice.h"
 
 namespace animidx::cli {
@@ -136,19 +141,21 @@ void OutSynopses(const Command& command, std::string_view lead) {
 
 // The commands that take an option, for the program's help; none when every
 // command does, "before a command" when none does.
-std::string TakenBy(const OptionRow& row) {
+std::string TakenBy(std::span<const Command> commands, const OptionRow& row) {
     std::string names;
     std::size_t count = 0;
-    for (const Command& command : kCommands) {
+    for (const Command& command : commands) {
         if (!(command.options & row.option)) continue;
         names += (names.empty() ? "" : ", ") + std::string(command.name);
         ++count;
     }
-    if (count == kCommands.size()) return "";
+    if (count == commands.size()) return "";
     return (count == 0 ? "before a command" : names) + ": ";
 }
 
-void OutOptions(unsigned options, bool program) {
+// The rows of `options`; the program's help, given its `commands`, says
+// which commands take each.
+void OutOptions(unsigned options, std::span<const Command> commands = {}) {
     Out("\nOptions:\n");
     for (const OptionRow& row : kOptions) {
         if (!(options & row.option)) continue;
@@ -159,7 +166,7 @@ void OutOptions(unsigned options, bool program) {
         } else if (!row.value.empty()) {
             left += "=" + std::string(row.value);
         }
-        std::string help = program ? TakenBy(row) : std::string();
+        std::string help = commands.empty() ? std::string() : TakenBy(commands, row);
         help += row.help;
         if (row.option == kBand) help += Bands(", ", " or ");
         OutItem(left, help);
@@ -192,20 +199,20 @@ void OutEnd(unsigned options, bool manual) {
     for (const EndingRow& row : kEndings) OutItem("  " + std::to_string(row.status), row.says, widest + 4);
 }
 
-int ProgramHelp(bool manual) {
-    for (const Command& command : kCommands) {
-        OutSynopses(command, &command == &kCommands.front() ? "Usage: " : "  or:  ");
+int OutProgramHelp(std::span<const Command> commands, bool manual) {
+    for (const Command& command : commands) {
+        OutSynopses(command, &command == &commands.front() ? "Usage: " : "  or:  ");
     }
     Out("  or:  " + std::string(kProgram) + " --help | --version\n");
     Out(std::string(kSummary) + "\n\nCommands:\n");
     unsigned options = kHelp | kVersion;
-    for (const Command& command : kCommands) {
+    for (const Command& command : commands) {
         OutItem("  " + std::string(command.name), command.summary);
         options |= command.options;
     }
-    OutOptions(options, true);
+    OutOptions(options, commands);
     OutNotes(options, manual);
-    for (const Command& command : kCommands) {
+    for (const Command& command : commands) {
         if (!command.output.empty()) Out("\nOutput of " + std::string(command.name) + std::string(command.output));
     }
     OutEnd(options, manual);
@@ -304,24 +311,15 @@ void Replace(std::string& text, std::string_view word, const std::string& by) {
 
 }  // namespace
 
-std::string Bands(std::string_view between, std::string_view last) {
-    std::string text;
-    for (std::size_t i = 0; i < animidx::kBands.size(); ++i) {
-        if (i > 0) text += i + 1 == animidx::kBands.size() ? last : between;
-        text += animidx::kBands[i].name;
-    }
-    return text;
-}
+int ProgramHelp(std::span<const Command> commands) { return OutProgramHelp(commands, false); }
 
-int Help() { return ProgramHelp(false); }
-
-int Manual() { return ProgramHelp(true); }
+int Manual(std::span<const Command> commands) { return OutProgramHelp(commands, true); }
 
 int CommandHelp(const Command& command) {
     OutSynopses(command, "Usage: ");
     Out(std::string(command.summary) + "\n\nOperands:\n");
     for (const Operand& operand : command.operands) OutItem("  " + std::string(operand.name), operand.help);
-    OutOptions(command.options, false);
+    OutOptions(command.options);
     OutNotes(command.options, false);
     if (!command.output.empty()) Out("\nOutput" + std::string(command.output));
     OutEnd(command.options, false);
@@ -334,11 +332,11 @@ int Version() {
     return Flushed();
 }
 
-int CompletionScript() {
+int CompletionScript(std::span<const Command> commands) {
     std::string script(kCompletion);
-    std::string commands, lists, valued, flags, options;
-    for (const Command& command : kCommands) {
-        commands += (commands.empty() ? "" : " ") + std::string(command.name);
+    std::string names, lists, valued, flags, options;
+    for (const Command& command : commands) {
+        names += (names.empty() ? "" : " ") + std::string(command.name);
         std::string names;
         for (const OptionRow& row : kOptions) {
             if (command.options & row.option) names += (names.empty() ? "--" : " --") + std::string(row.name);
@@ -355,7 +353,7 @@ int CompletionScript() {
         valued += (valued.empty() ? "" : " | ") + spelled;
         if (row.option & (kPairsFrom | kIdsFrom)) lists += (lists.empty() ? "" : " | ") + spelled;
     }
-    Replace(script, "@COMMANDS@", commands);
+    Replace(script, "@COMMANDS@", names);
     Replace(script, "@OPTIONS@", options);
     Replace(script, "@VALUED@", valued);
     Replace(script, "@LISTS@", lists);

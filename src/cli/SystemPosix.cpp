@@ -1,10 +1,6 @@
-#include <cerrno>
-#include <cstdio>
-#include <string>
-#include <string_view>
+#include "System.h"
 
-#include "Arguments.h"
-#include "Commands.h"
+#include <cerrno>
 
 namespace animidx::cli {
 

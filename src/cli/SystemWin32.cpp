@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "Arguments.h"
-#include "Commands.h"
+#include "Endings.h"
+#include "System.h"
 #include "WideTextWin32.h"
 
 namespace animidx::cli {

@@ -21,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "Arguments.h"
 #include "CliRun.h"
-#include "Commands.h"
+#include "Endings.h"
 #include "FileHolder.h"
 #include "IndexFile.h"
+#include "Lists.h"
+#include "Output.h"
 #include "ProcessStart.h"
 #include "SmallFileSystem.h"
 #include "StandardIndex.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "Commands.h"
+#include "Endings.h"
 #include "FolderContents.h"
 #include "IndexFile.h"
 #include "StandardIndex.h"

@@ -1,17 +1,7 @@
-// The commands of animidx-cli. Each writes its results to `out` and its
-// complaints to `err`, and returns the program's exit status.
+// Every way a command can end, and the exit status each ends with.
 #pragma once
 
-#include <cstdio>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
-
-#include "AnimationIndex.h"
-#include "Backup.h"
-#include "CopyBatch.h"
-#include "IndexFile.h"
 
 namespace animidx::cli {
 
@@ -84,53 +74,5 @@ static_assert([] {
 }());
 static_assert(StatusOf(Ending::Done) == 0 && StatusOf(Ending::LogLost) == 4 && StatusOf(Ending::StateUnknown) == 5);
 static_assert(StatusOf(Ending::Undone) != StatusOf(Ending::StateUnknown));
-
-// The band of that name; none for any other text.
-std::optional<AnimationBand> BandNamed(std::string_view name);
-
-// Writes `text` to `to`; on a Windows console as characters, not bytes in
-// the console's code page. A failure shows in ferror(to).
-void Write(std::FILE* to, std::string_view text);
-
-// The program's name, as its messages begin with it.
-inline constexpr std::string_view kProgram = "animidx-cli";
-inline constexpr std::string_view kNoMemory = "Error: not enough memory";
-
-// Writes "animidx-cli: ", the message and a line end to `err`.
-void Complain(std::FILE* err, std::string_view message);
-
-// A word as a message shows it, between quotes, with control characters
-// escaped (a CR from a spreadsheet as \r), so that no word can move the
-// cursor or hide the message.
-std::string Quoted(std::string_view word);
-
-// Quoted, cut once it shows kShownCharacters characters (an escape counts as
-// what it shows) and followed by "..." when it is longer: for a word that may
-// be of any length, as a list's line.
-inline constexpr std::size_t kShownCharacters = 40;
-std::string QuotedCut(std::string_view word);
-
-// The message for an ID text that is not one: the window's text, then the
-// word (cut) and the IDs there are. The same for every command and every
-// source.
-std::string InvalidIdMessage(std::string_view windowText, std::string_view word);
-
-// Each command flushes `out` before it returns and reports output that was
-// lost. `open` stands for the file layer: copy and clear open the file for
-// writing, the others for reading. Every ID text is checked first, before
-// the file is opened. `backup` goes to the batch as it is.
-// One pair is the window's copy; several are one batch.
-int Copy(const std::string& path, const std::vector<CopyPair>& pairs, bool dryRun, std::FILE* out, std::FILE* err,
-         const IndexFileOpener& open = OpenForWriting, const BackupRequest& backup = {});
-int Clear(const std::string& path, const std::vector<std::string>& ids, bool dryRun, std::FILE* out, std::FILE* err,
-          const IndexFileOpener& open = OpenForWriting, const BackupRequest& backup = {});
-int Info(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
-         const IndexFileOpener& open = OpenForReading);
-// One line per record of each ID's block that lies inside the file.
-int Records(const std::string& path, const std::vector<std::string>& ids, std::FILE* out, std::FILE* err,
-            const IndexFileOpener& open = OpenForReading);
-// One line per band, or with `list` each free ID on a line of its own.
-int Free(const std::string& path, std::optional<AnimationBand> band, bool list, std::FILE* out, std::FILE* err,
-         const IndexFileOpener& open = OpenForReading);
 
 }  // namespace animidx::cli
