@@ -1,10 +1,15 @@
 #include "GivenIds.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
-#include "Endings.h"
 #include "Lists.h"
 #include "Output.h"
 #include "System.h"
@@ -13,95 +18,135 @@
 namespace animidx::cli {
 namespace {
 
+using Reason = Outcome::Reason;
+
+// How many IDs make an item, and the item they make.
+template <class Item>
+constexpr std::size_t kIdsPer = 1;
+template <>
+constexpr std::size_t kIdsPer<IdPair> = 2;
+
+void Add(std::vector<TypedId>& items, std::span<const TypedId> ids) { items.push_back(ids[0]); }
+void Add(std::vector<IdPair>& items, std::span<const TypedId> ids) { items.push_back({ids[0], ids[1]}); }
+
+// The window's text for the ID at `place` of an item: a pair's second is
+// the new ID.
+std::string_view WindowText(std::size_t place) { return place == 1 ? text::kNewIdInvalid : text::kOldIdInvalid; }
+
+// Reads the IDs of one item from `texts`, in turn: false, with `wrong` the
+// text that names no ID, once one is none.
+template <class Item>
+bool ReadItem(TypedItems<Item>& read, std::span<const std::string> texts, std::vector<TypedId>& ids,
+              std::size_t& wrong) {
+    ids.clear();
+    for (std::size_t place = 0; place < texts.size(); ++place) {
+        const std::optional<TypedId> id = read.words.Read(texts[place]);
+        if (!id) {
+            wrong = place;
+            return false;
+        }
+        ids.push_back(*id);
+    }
+    Add(read.items, ids);
+    return true;
+}
+
+// The operands after FILE, as many items as they make. A batch of pairs
+// names the pair in its message when it may hold more than one.
+template <class Item>
+void ReadOperands(const Request& request, TypedItems<Item>& read) {
+    constexpr std::size_t per = kIdsPer<Item>;
+    const std::span<const std::string> texts = std::span(request.operands).subspan(1);
+    std::vector<TypedId> ids;
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at + per <= texts.size(); at += per) {
+        const std::span<const std::string> item = texts.subspan(at, per);
+        if (ReadItem(read, item, ids, wrong)) continue;
+        std::string about;
+        if (per == 2 && (texts.size() > per || !request.lists.empty())) {
+            about = "pair " + std::to_string(at / per + 1) + " (" + item[0] + " -> " + item[1] + "): ";
+        }
+        read.refused = NoticeRefusal(Reason::InvalidId, about + InvalidIdMessage(WindowText(wrong), item[wrong]));
+        return;
+    }
+}
+
+Outcome CannotReadList(const std::string& list, std::error_code cause) {
+    if (cause == std::errc::no_such_file_or_directory) cause = NoSuchFile();
+    return NoticeRefusal(Reason::BadList, text::WithCause("cannot read the list " + Quoted(list), cause));
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-int CannotReadList(const std::string& list, std::error_code cause) {
-    if (cause == std::errc::no_such_file_or_directory) cause = NoSuchFile();
-    Complain(stderr, text::WithCause("cannot read the list " + Quoted(list), cause));
-    return StatusOf(Ending::BadList);
-}
-
-// What is wrong with a line's fields, or nothing: a line holds `perLine` IDs.
-std::optional<std::string> WhatIsWrong(std::string_view line, const std::vector<std::string>& fields,
-                                       std::size_t perLine) {
-    if (fields.size() != perLine) {
-        return (perLine == 2 ? "a line holds one pair, OLD NEW, not " : "a line holds one ID, not ") + QuotedCut(line);
-    }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!ParseAnimationId(fields[i])) {
-            return InvalidIdMessage(i == 1 ? text::kNewIdInvalid : text::kOldIdInvalid, fields[i]);
-        }
-    }
-    return std::nullopt;
-}
-
-// Adds a list's pairs (two IDs a line) or IDs to `words`, each ID text
-// checked; a bad line is named as LIST:LINE and ends the command, and so does
-// a list that cannot be read, or that memory cannot hold.
-std::optional<int> ReadList(const std::string& list, std::size_t perLine, std::vector<std::string>& words) {
+// Adds a list's items, each line's IDs read as the line comes. A wrong line
+// is named as LIST:LINE and refuses the batch, and so does a list that
+// cannot be read, or that memory cannot hold.
+template <class Item>
+void ReadList(const std::string& list, TypedItems<Item>& read) {
+    constexpr std::size_t per = kIdsPer<Item>;
     std::unique_ptr<std::FILE, FileCloser> opened;
     if (list != "-") opened.reset(OpenToRead(list));
     std::FILE* const from = list == "-" ? StandardInputAsBytes() : opened.get();
-    if (!from) return CannotReadList(list, std::error_code(errno, std::generic_category()));
+    if (!from) {
+        read.refused = CannotReadList(list, std::error_code(errno, std::generic_category()));
+        return;
+    }
     try {
         ListLines lines(from);
         bool first = true;  // no line of fields came before: a header would stand here
         bool tooLong = false;
+        std::vector<TypedId> ids;
+        std::size_t wrong = 0;
         for (std::size_t number = 1;; ++number) {
             const std::optional<std::string_view> line = lines.Next(tooLong);
             if (!line) break;
-            const auto wrongLine = [&](const std::string& what) {
-                Complain(stderr, list + ":" + std::to_string(number) + ": " + what);
-                return StatusOf(Ending::BadList);
+            const auto refuse = [&](const std::string& what) {
+                read.refused = NoticeRefusal(Reason::BadList, list + ":" + std::to_string(number) + ": " + what);
             };
+            const std::string hint = first ? "; a line beginning with # is skipped" : "";
             if (tooLong) {
-                return wrongLine("a line longer than " + std::to_string(kLongestListLine) +
-                                 " bytes: " + QuotedCut(*line));
+                return refuse("a line longer than " + std::to_string(kLongestListLine) + " bytes: " + QuotedCut(*line));
             }
             const std::vector<std::string> fields = Fields(*line);
             if (Skipped(*line, fields)) continue;
-            if (const std::optional<std::string> wrong = WhatIsWrong(*line, fields, perLine)) {
-                return wrongLine(*wrong + (first ? "; a line beginning with # is skipped" : ""));
+            if (fields.size() != per) {
+                return refuse((per == 2 ? "a line holds one pair, OLD NEW, not " : "a line holds one ID, not ") +
+                              QuotedCut(*line) + hint);
+            }
+            if (!ReadItem(read, fields, ids, wrong)) {
+                return refuse(InvalidIdMessage(WindowText(wrong), fields[wrong]) + hint);
             }
             first = false;
-            words.insert(words.end(), fields.begin(), fields.end());
         }
-        if (lines.Error()) return CannotReadList(list, lines.Error());
+        if (lines.Error()) read.refused = CannotReadList(list, lines.Error());
     } catch (const std::bad_alloc&) {
-        std::vector<std::string>().swap(words);  // room to say so
-        return CannotReadList(list, std::make_error_code(std::errc::not_enough_memory));
+        read = {};  // room to say so
+        read.refused = CannotReadList(list, std::make_error_code(std::errc::not_enough_memory));
     }
-    return std::nullopt;
+}
+
+template <class Item>
+TypedItems<Item> Given(const Request& request) {
+    TypedItems<Item> read;
+    ReadOperands(request, read);
+    std::string names;
+    for (const std::string& list : request.lists) {
+        if (read.refused) return read;
+        ReadList(list, read);
+        names += (names.empty() ? "" : ", ") + list;
+    }
+    if (read.refused || request.lists.empty() || !read.items.empty()) return read;
+    read.refused = NoticeRefusal(Reason::BadList, names + ": " + (kIdsPer<Item> == 2 ? "no pair" : "no ID") +
+                                                      (request.lists.size() == 1 ? " in the list" : " in the lists"));
+    return read;
 }
 
 }  // namespace
 
-std::optional<int> WordsGiven(const Request& request, std::size_t perLine, std::vector<std::string>& ids) {
-    ids.assign(request.operands.begin() + 1, request.operands.end());
-    std::string names;
-    for (const std::string& list : request.lists) {
-        if (std::optional<int> status = ReadList(list, perLine, ids)) return status;
-        names += (names.empty() ? "" : ", ") + list;
-    }
-    if (request.lists.empty() || !ids.empty()) return std::nullopt;
-    Complain(stderr, names + ": " + (perLine == 2 ? "no pair" : "no ID") +
-                         (request.lists.size() == 1 ? " in the list" : " in the lists"));
-    return StatusOf(Ending::BadList);
-}
+TypedItems<IdPair> PairsGiven(const Request& request) { return Given<IdPair>(request); }
 
-std::optional<std::vector<AnimationId>> ParseIds(const std::vector<std::string>& texts, std::FILE* err) {
-    std::vector<AnimationId> ids;
-    for (const std::string& text : texts) {
-        const auto id = ParseAnimationId(text);
-        if (!id) {
-            Complain(err, InvalidIdMessage(text::kOldIdInvalid, text));
-            return std::nullopt;
-        }
-        ids.push_back(*id);
-    }
-    return ids;
-}
+TypedItems<TypedId> IdsGiven(const Request& request) { return Given<TypedId>(request); }
 
 }  // namespace animidx::cli

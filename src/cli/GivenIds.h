@@ -1,24 +1,19 @@
-// The IDs a command was given: its operands after FILE, then each list's.
+// The IDs a command was given: its operands after FILE, then each list's
+// lines in order, each ID text read once, as it comes.
 #pragma once
 
-#include <cstddef>
-#include <cstdio>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "AnimationIndex.h"
 #include "Options.h"
+#include "TypedIds.h"
 
 namespace animidx::cli {
 
-// The ID texts after FILE, then those of each list given, in their order, a
-// list's lines holding `perLine` IDs each: the status that ends the command
-// when a list cannot be read or holds a wrong line, which it says, or
-// nothing.
-std::optional<int> WordsGiven(const Request& request, std::size_t perLine, std::vector<std::string>& ids);
+// What copy was given, or the refusal of the first word, list or line that
+// is wrong, in the command line's words: a notice whose text is the whole
+// message, which the batch tells once it has found the file. A list is read
+// only while everything before it was right.
+TypedItems<IdPair> PairsGiven(const Request& request);
 
-// The IDs the texts name; a text that is none ends the command.
-std::optional<std::vector<AnimationId>> ParseIds(const std::vector<std::string>& texts, std::FILE* err);
+// What clear, info and records were given, one ID a line, in the same way.
+TypedItems<TypedId> IdsGiven(const Request& request);
 
 }  // namespace animidx::cli

@@ -1,8 +1,11 @@
 #include "Output.h"
 
+#include <filesystem>
+
 #include "AnimationIndex.h"
-#include "Endings.h"
+#include "IndexFile.h"
 #include "System.h"
+#include "Utf8Path.h"
 
 namespace animidx::cli {
 namespace {
@@ -53,6 +56,36 @@ std::string QuotedCut(std::string_view word) {
 std::string InvalidIdMessage(std::string_view windowText, std::string_view word) {
     return std::string(windowText) + ": " + QuotedCut(word) + " (hexadecimal, 0 to " +
            FormatAnimationId(kLastAddressableId) + ")";
+}
+
+std::error_code NoFileCause(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), error);
+    // Some systems' libraries call a missing file an error, others a status.
+    const bool missing = error == std::errc::no_such_file_or_directory || (!error && !std::filesystem::exists(status));
+    if (missing) return NoSuchFile();
+    return error ? error : FileError::NotRegular;
+}
+
+Ending EndingOf(const Outcome& outcome) {
+    using Reason = Outcome::Reason;
+    switch (outcome.state) {
+        case BatchState::Done: return Ending::Done;
+        case BatchState::Undone: return Ending::Undone;
+        case BatchState::Unknown: return Ending::StateUnknown;
+        case BatchState::Refused: break;
+    }
+    switch (outcome.reason) {
+        case Reason::InvalidId: return Ending::InvalidId;
+        case Reason::BadList: return Ending::BadList;
+        case Reason::NoFile: return Ending::NoFile;
+        case Reason::Unreadable: return Ending::Unreadable;
+        case Reason::CannotOpen: return Ending::CannotOpen;
+        case Reason::CheckFailed:
+        case Reason::NewIdBeyondEnd:
+        case Reason::None: break;
+    }
+    return Ending::Refused;
 }
 
 int CheckedOutput(int status, std::FILE* out, std::FILE* err, int lostStatus) {

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "Endings.h"
+#include "Outcome.h"
 
 namespace animidx::cli {
 
@@ -35,6 +39,13 @@ std::string QuotedCut(std::string_view word);
 // word (cut) and the IDs there are. The same for every command and every
 // source.
 std::string InvalidIdMessage(std::string_view windowText, std::string_view word);
+
+// Why no regular file is at `path`, in the system's words: it is missing,
+// or the system's own error, or it is not a regular file.
+std::error_code NoFileCause(const std::string& path);
+
+// How a command ended, from what became of the file and why.
+Ending EndingOf(const Outcome& outcome);
 
 // What a command that did its work ends with when its output was lost, for
 // example to a closed pipe or a full disk: `lostStatus`, once it said so. A

@@ -16,6 +16,7 @@
 #include "ProcessStart.h"
 #include "System.h"
 #include "Texts.h"
+#include "Utf8Path.h"
 
 namespace animidx::cli {
 namespace {
@@ -54,24 +55,39 @@ int CheckedReport(int status, std::FILE* out, std::FILE* err) {
     return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
 }
 
-IndexFileOpener OpenerOf(const Io& io) { return io.open ? io.open : OpenForReading; }
+// Opens the file a report reads, in the order a copy checks: a regular file
+// must be at the path, then what the report was given is told if it was
+// refused, then the file is opened. Runs `read` on the file, or says why
+// not; the status either way.
+template <typename Read>
+int ReadingFile(const Request& request, const Io& io, const std::optional<Outcome>& refused, Read read) {
+    const std::string& path = request.operands.front();
+    if (!IsExistingFile(PathFromUtf8(path))) {
+        Complain(io.err, WithCause(std::string(text::kCannotOpen) + path, NoFileCause(path)));
+        return StatusOf(Ending::NoFile);
+    }
+    if (refused) {
+        Complain(io.err, refused->text);
+        return StatusOf(EndingOf(*refused));
+    }
+    const int status = ReportingFileErrors(io.err, [&] {
+        const std::unique_ptr<IndexFile> file = (io.open ? io.open : OpenForReading)(path);
+        read(*file);
+        return StatusOf(Ending::Done);
+    });
+    return CheckedReport(status, io.out, io.err);
+}
 
 // Runs `each` for every ID of a report on the file it opens.
 template <typename Each>
 int ForEachId(const Request& request, const Io& io, Each each) {
-    std::vector<std::string> texts;
-    if (std::optional<int> status = WordsGiven(request, 1, texts)) return *status;
-    const std::optional<std::vector<AnimationId>> ids = ParseIds(texts, io.err);
-    if (!ids) return StatusOf(Ending::InvalidId);
-    const int status = ReportingFileErrors(io.err, [&] {
-        const std::unique_ptr<IndexFile> file = OpenerOf(io)(request.operands.front());
-        for (AnimationId id : *ids) {
-            each(*file, id);
+    const TypedItems<TypedId> ids = IdsGiven(request);
+    return ReadingFile(request, io, ids.refused, [&](IndexFile& file) {
+        for (const TypedId& id : ids.items) {
+            each(file, id.Value());
             if (!ReportGoesOn(io.out)) break;
         }
-        return StatusOf(Ending::Done);
     });
-    return CheckedReport(status, io.out, io.err);
 }
 
 std::string_view StatusName(IdStatus status) {
@@ -143,18 +159,15 @@ int Records(const Request& request, const Io& io) {
 }
 
 int Free(const Request& request, const Io& io) {
-    const int status = ReportingFileErrors(io.err, [&] {
-        const std::unique_ptr<IndexFile> file = OpenerOf(io)(request.operands.front());
+    return ReadingFile(request, io, std::nullopt, [&](IndexFile& file) {
         std::vector<std::byte> buffer(kScanBufferBytes);
         for (const BandLayout& layout : kBands) {
             if (request.band && *request.band != layout.band) continue;
-            const std::vector<IdRange> ranges = FreeRanges(*file, layout.band, buffer);
+            const std::vector<IdRange> ranges = FreeRanges(file, layout.band, buffer);
             Write(io.out, request.given & kList ? IdLines(ranges) : BandLine(layout.name, ranges));
             if (!ReportGoesOn(io.out)) break;
         }
-        return StatusOf(Ending::Done);
     });
-    return CheckedReport(status, io.out, io.err);
 }
 
 }  // namespace animidx::cli

@@ -1,6 +1,5 @@
 #include "WriteCommands.h"
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "Output.h"
 #include "System.h"
 #include "Texts.h"
-#include "Utf8Path.h"
 
 namespace animidx::cli {
 namespace {
@@ -31,37 +29,10 @@ void PrintLog(const Outcome& outcome, std::FILE* out) {
     std::fflush(out);
 }
 
-// How a copy or a clear that returned ended, from what became of the file
-// and why.
-Ending EndingOf(const Outcome& outcome) {
-    using Reason = Outcome::Reason;
-    switch (outcome.state) {
-        case BatchState::Done: return Ending::Done;
-        case BatchState::Undone: return Ending::Undone;
-        case BatchState::Unknown: return Ending::StateUnknown;
-        case BatchState::Refused: break;
-    }
-    switch (outcome.reason) {
-        case Reason::InvalidId: return Ending::InvalidId;
-        case Reason::NoFile: return Ending::NoFile;
-        case Reason::Unreadable: return Ending::Unreadable;
-        case Reason::CannotOpen: return Ending::CannotOpen;
-        case Reason::CheckFailed:
-        case Reason::NewIdBeyondEnd:
-        case Reason::None: break;
-    }
-    return Ending::Refused;
-}
-
 // What the window shows beside its "Could not open" box: the path as given,
 // and why no regular file is there.
 std::string NoFileDetail(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), error);
-    // Some systems' libraries call a missing file an error, others a status.
-    const bool missing = error == std::errc::no_such_file_or_directory || (!error && !std::filesystem::exists(status));
-    const std::string why = missing ? NoSuchFile().message() : error ? error.message() : "not a regular file";
-    return " (" + Quoted(path) + ": " + why + ")";
+    return " (" + Quoted(path) + ": " + NoFileCause(path).message() + ")";
 }
 
 // The message that ends a command whose outcome was not done: what its box
@@ -91,26 +62,15 @@ int Finish(const Outcome& outcome, const std::string& path, const Io& io, std::s
     return StatusOf(ending);
 }
 
-// How a batch names a pair in its messages; a single copy speaks as the
-// window does.
-std::string AboutPair(const std::vector<CopyPair>& pairs, std::size_t i) {
-    if (pairs.size() == 1) return {};
-    return "pair " + std::to_string(i + 1) + " (" + pairs[i].oldIdText + " -> " + pairs[i].newIdText + "): ";
+// How a batch names the item a refusal concerns; a single copy speaks as
+// the window does.
+std::string About(const TypedItems<IdPair>& pairs, std::size_t i) {
+    if (pairs.items.size() == 1) return {};
+    const IdPair& pair = pairs.items[i];
+    return "pair " + std::to_string(i + 1) + " (" + pairs.words.Of(pair.oldId) + " -> " + pairs.words.Of(pair.newId) +
+           "): ";
 }
-
-// Each pair's IDs, checked as the core checks them, so that the message
-// names the word; false once one is none.
-bool CheckPairs(const std::vector<CopyPair>& pairs, std::FILE* err) {
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        for (const auto& [word, windowText] : {std::pair{&pairs[i].oldIdText, text::kOldIdInvalid},
-                                               std::pair{&pairs[i].newIdText, text::kNewIdInvalid}}) {
-            if (ParseAnimationId(*word)) continue;
-            Complain(err, AboutPair(pairs, i) + InvalidIdMessage(windowText, *word));
-            return false;
-        }
-    }
-    return true;
-}
+std::string About(const TypedItems<TypedId>& ids, std::size_t i) { return "ID " + ids.words.Of(ids.items[i]) + ": "; }
 
 // The file layer a batch opens the file with.
 IndexFileOpener OpenerOf(const Request& request, const Io& io) {
@@ -118,40 +78,35 @@ IndexFileOpener OpenerOf(const Request& request, const Io& io) {
     return io.open ? io.open : OpenForWriting;
 }
 
-BatchMode ModeOf(const Request& request) { return request.given & kDryRun ? BatchMode::DryRun : BatchMode::Write; }
-
-}  // namespace
-
-int Copy(const Request& request, const Io& io) {
-    std::vector<std::string> ids;
-    if (std::optional<int> status = WordsGiven(request, 2, ids)) return *status;
-    const std::optional<BackupRequest> backup = BackupOf(request);
-    if (!backup) return StatusOf(Ending::Usage);
-    std::vector<CopyPair> pairs;
-    pairs.reserve(ids.size() / 2);
-    for (std::size_t i = 0; i + 1 < ids.size(); i += 2) pairs.push_back({std::move(ids[i]), std::move(ids[i + 1])});
-    if (!CheckPairs(pairs, io.err)) return StatusOf(Ending::InvalidId);
-    // The batch holds the signals while it writes; before that, and while
-    // the log goes out, a signal takes effect at once. A lost log does not
-    // stop the copy: once it has begun, the file's state is what the status
-    // must tell.
+// Runs the batch `run` makes of what the command was given. The batch holds
+// the signals while it writes; before that, and while the log goes out, a
+// signal takes effect at once. A lost log does not stop it: once it has
+// begun, the file's state is what the status must tell.
+template <class Item, typename Run>
+int RunBatch(const Request& request, const Io& io, const BackupRequest& backup, const TypedItems<Item>& given,
+             Run run) {
     const std::string& path = request.operands.front();
-    const Outcome outcome = CopyAnimationBlocks(path, pairs, ModeOf(request), OpenerOf(request, io), *backup);
-    const int status = Finish(outcome, path, io, outcome.item ? AboutPair(pairs, *outcome.item) : "");
+    const BatchMode mode = request.given & kDryRun ? BatchMode::DryRun : BatchMode::Write;
+    const Outcome outcome = run(path, given, mode, OpenerOf(request, io), backup);
+    const int status = Finish(outcome, path, io, outcome.item ? About(given, *outcome.item) : "");
     return CheckedOutput(status, io.out, io.err, StatusOf(Ending::LogLost));
 }
 
-int Clear(const Request& request, const Io& io) {
-    std::vector<std::string> ids;
-    if (std::optional<int> status = WordsGiven(request, 1, ids)) return *status;
+}  // namespace
+
+// The backup options are words, read before any ID or list.
+int Copy(const Request& request, const Io& io) {
     const std::optional<BackupRequest> backup = BackupOf(request);
     if (!backup) return StatusOf(Ending::Usage);
-    const std::optional<std::vector<AnimationId>> parsed = ParseIds(ids, io.err);
-    if (!parsed) return StatusOf(Ending::InvalidId);
-    const std::string& path = request.operands.front();
-    const Outcome outcome = ClearAnimationIds(path, *parsed, ModeOf(request), OpenerOf(request, io), *backup);
-    const int status = Finish(outcome, path, io, outcome.item ? "ID " + ids[*outcome.item] + ": " : "");
-    return CheckedOutput(status, io.out, io.err, StatusOf(Ending::LogLost));
+    return RunBatch(request, io, *backup, PairsGiven(request),
+                    [](auto&&... batch) { return CopyAnimationBlocks(batch...); });
+}
+
+int Clear(const Request& request, const Io& io) {
+    const std::optional<BackupRequest> backup = BackupOf(request);
+    if (!backup) return StatusOf(Ending::Usage);
+    return RunBatch(request, io, *backup, IdsGiven(request),
+                    [](auto&&... batch) { return ClearAnimationIds(batch...); });
 }
 
 }  // namespace animidx::cli

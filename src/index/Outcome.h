@@ -36,6 +36,9 @@ struct Outcome {
         // The new ID's first record lies beyond the end of the file as the
         // pairs before it leave it: refused as in use, as any other.
         NewIdBeyondEnd,
+        // A list of IDs (the command line's) that could not be read, or a
+        // line of it that is wrong: its edge's refusal.
+        BadList,
     };
     Reason reason = Reason::None;
     // The box that tells a refusal or a failure, if any: an error box with its

@@ -128,6 +128,11 @@ TEST_F(CliTest, CommandLines) {
         {{"records", "@MISSING@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"info", "@MISSING@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"free", "@MISSING@"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
+        // The file is checked before the IDs, as the window checks them.
+        {{"copy", "@MISSING@", "zz", "C9"}, 3, "", kNoFile},
+        {{"clear", "@MISSING@", "zz"}, 3, "", kNoFile},
+        {{"info", "@MISSING@", "zz"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
+        {{"records", "@MISSING@", "C8", "zz"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"copy", "@FILE@", "0xC8", "C9"}, 2, "", "animidx-cli: " + Invalid(kOld, "0xC8")},
         {{"copy", "@FILE@", "C8", "F9B5C"}, 2, "", "animidx-cli: " + Invalid(kNew, "F9B5C")},
         {{"copy", "@FILE@", "C8", "C9", "0", "xyz"}, 2, "", "animidx-cli: pair 2 (0 -> xyz): " + Invalid(kNew, "xyz")},
@@ -262,6 +267,11 @@ TEST_F(CliTest, ListsGiveTheBatchOfTheSameOperands) {
         {"no ID in two lists", "\n", {"info", "@FILE@", "--ids-from=@LIST@", "--ids-from=@LIST2@"}, {}, 2, "animidx-cli: @LIST@, @LIST2@: no ID in the lists\n", "# none\n"},
         {"a bad line in the second list", "C8\n", {"info", "@FILE@", "--ids-from=@LIST@", "--ids-from=@LIST2@"}, {}, 2, "animidx-cli: @LIST2@:2: Enter a valid Animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n", "C9\nzz\n"},
         {"no list", "", {"info", "@FILE@", "--ids-from=@MISSING@"}, {}, 2, "animidx-cli: cannot read the list '@MISSING@' (@NOFILE@)\n"},
+        // Operands first, then each list's lines in order, once the file was found.
+        {"a wrong operand before a wrong list", "C8 C9\nzz\n", {"copy", "@FILE@", "zz", "C9", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: pair 1 (zz -> C9): Enter a valid Animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n"},
+        {"a wrong line before a list that cannot be read", "zz\n", {"clear", "@FILE@", "C8", "--ids-from=@LIST@", "--ids-from=@MISSING@"}, {}, 2, "animidx-cli: @LIST@:1: Enter a valid Animation ID: 'zz' (hexadecimal, 0 to F9B5B)" + kHeaderHint + "\n"},
+        {"no file, and a wrong list", "zz C9\n", {"copy", "@MISSING@", "--pairs-from=@LIST@"}, {}, 3, kNoFile},
+        {"no file, and a list that cannot be read", "", {"info", "@MISSING@", "--ids-from=@MISSING@"}, {}, 3, "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {"a list and no FILE", "C8 C9\n", {"copy", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: missing operand FILE\n" + kTry},
         // clang-format on
     };
@@ -569,10 +579,17 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
         EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + " (the file is open in another program)\n");
         EXPECT_EQ(RunCli(dir, {"info", file, "C8"}).status, 3);
         EXPECT_EQ(RunCli(dir, {"free", file}).status, 3);
-        // ID texts are checked before the file is opened, in a batch as in a single copy.
+        // ID texts are checked before the file is opened, in a batch as in a
+        // single copy, and by every command.
         const Result invalid = RunCli(dir, {"copy", file, "C8", "C9", "0", "xyz"});
         EXPECT_EQ(invalid.status, 2);
         EXPECT_EQ(invalid.err, "animidx-cli: pair 2 (0 -> xyz): " + Invalid(kNew, "xyz"));
+        for (const char* command : {"clear", "info", "records"}) {
+            SCOPED_TRACE(command);
+            const Result id = RunCli(dir, {command, file, "xyz"});
+            EXPECT_EQ(id.status, 2);
+            EXPECT_EQ(id.err, "animidx-cli: " + Invalid(kOld, "xyz"));
+        }
     }
     IndexFile reader(file, IndexFile::Access::ReadOnly);
     EXPECT_EQ(RunCli(dir, {"free", file, "--band", "high"}).status, 0);
