@@ -13,6 +13,10 @@ const char* const kNullDevice = "/dev/null";
 
 namespace {
 
+// So that a write cut short by a closed pipe or a file-size limit fails as a
+// call the program reports, instead of ending it half-way.
+constexpr IgnoredSignal kPosixIgnored[] = {{"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}};
+
 // What SIGPIPE did when the program started: ignored, or its default.
 void (*pipeAtStart)(int) = SIG_DFL;
 
@@ -25,6 +29,8 @@ void FillWithNull(int fd) {
 }
 
 }  // namespace
+
+const std::span<const IgnoredSignal> kIgnoredSignals = kPosixIgnored;
 
 ClosedStreams PrepareProcess() {
     ClosedStreams closed;

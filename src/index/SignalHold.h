@@ -1,12 +1,10 @@
 // The signals a write phase holds. SignalHold.cpp holds what every system
-// shares; SignalHoldPosix.cpp and SignalHoldWin32.cpp the rest.
+// shares; SignalHoldLinux.cpp and SignalHoldWin32.cpp the rest, each with
+// its system's table of held signals.
 #pragma once
 
+#include <span>
 #include <string_view>
-
-#ifndef _WIN32
-#include <signal.h>
-#endif
 
 namespace animidx {
 
@@ -22,40 +20,8 @@ struct HeldSignal {
 
 inline constexpr int kRealTimeSignals = -1;
 
-#ifdef _WIN32
-// The numbers are the console events' (CTRL_C_EVENT and the like).
-inline constexpr HeldSignal kHeldSignals[] = {{"Ctrl+C", 0}, {"Ctrl+Break", 1}, {"a closed console", 2}};
-#else
-inline constexpr HeldSignal kHeldSignals[] = {
-    {"SIGINT", SIGINT},
-    {"SIGTERM", SIGTERM},
-    {"SIGHUP", SIGHUP},
-    {"SIGQUIT", SIGQUIT},
-    {"SIGPIPE", SIGPIPE},
-    {"SIGALRM", SIGALRM},
-    {"SIGUSR1", SIGUSR1},
-    {"SIGUSR2", SIGUSR2},
-    {"SIGXCPU", SIGXCPU},
-    {"SIGXFSZ", SIGXFSZ},
-    {"SIGVTALRM", SIGVTALRM},
-    {"SIGPROF", SIGPROF},
-    {"SIGIO", SIGIO},
-#ifdef SIGPWR
-    {"SIGPWR", SIGPWR},
-#endif
-#ifdef SIGSTKFLT
-    {"SIGSTKFLT", SIGSTKFLT},
-#endif
-    {"the real-time signals", kRealTimeSignals},
-    {"SIGABRT", SIGABRT, true},
-    {"SIGBUS", SIGBUS, true},
-    {"SIGFPE", SIGFPE, true},
-    {"SIGILL", SIGILL, true},
-    {"SIGSEGV", SIGSEGV, true},
-    {"SIGTRAP", SIGTRAP, true},
-    {"SIGSYS", SIGSYS, true},
-};
-#endif
+// This system's: the signals on Linux, the console events on Windows.
+extern const std::span<const HeldSignal> kHeldSignals;
 
 // While one lives, every signal of kHeldSignals waits: a write phase is
 // finished, or undone, before it takes effect, and the first to come takes
