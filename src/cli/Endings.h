@@ -1,12 +1,15 @@
 // Every way a command can end, and the exit status each ends with.
 #pragma once
 
+#include <iterator>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace animidx::cli {
 
 // Every way a command can end. What each ends with is decided once, in
-// kEndings below; --help prints that table.
+// kEndings below and this system's own rows; --help prints them.
 enum class Ending {
     Done,
     Refused,       // a check said no; nothing was written
@@ -50,22 +53,27 @@ inline constexpr EndingRow kEndings[] = {
     {Ending::CannotOpen, 3, "the file could not be opened: held by another program, or not permitted"},
     {Ending::LogLost, 4, "copy or clear did what it was asked, but its log could not be written"},
     {Ending::StateUnknown, 5, "a write failed and so did putting the file back: its state is unknown (info shows it)"},
-#ifdef _WIN32
-    // STATUS_CONTROL_C_EXIT as cmd and PowerShell show it: last, as the
-    // unsigned status Windows keeps.
-    {Ending::Interrupted, -1073741510,
-     "ended by Ctrl+C, Ctrl+Break or a closed console (0xC000013A): before the first write, or once the change "
-     "was finished or undone (info shows which)"},
-#endif
 };
+
+// The endings only this system's program has, after those above
+// (SystemPosix.cpp, SystemWin32.cpp).
+extern const std::span<const EndingRow> kSystemEndings;
+
+// Every ending, in the order --help lists them.
+inline std::vector<EndingRow> AllEndings() {
+    std::vector<EndingRow> rows(std::begin(kEndings), std::end(kEndings));
+    rows.insert(rows.end(), kSystemEndings.begin(), kSystemEndings.end());
+    return rows;
+}
 
 constexpr int StatusOf(Ending ending) {
     for (const EndingRow& row : kEndings) {
         if (row.ending == ending) return row.status;
     }
-    return -1;  // unreachable: the table names every ending
+    return -1;  // none of this table's
 }
 
+// Every ending but a system's own is in the table.
 static_assert([] {
     for (int e = 0; e <= static_cast<int>(Ending::StateUnknown); ++e) {
         if (StatusOf(static_cast<Ending>(e)) < 0) return false;

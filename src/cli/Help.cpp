@@ -195,8 +195,9 @@ void OutEnd(unsigned options, bool manual) {
     Out(manual ? "\n*Exit status*\n" : "\nExit status:\n");
     // Every row's text in one column, after the widest status.
     std::size_t widest = 0;
-    for (const EndingRow& row : kEndings) widest = std::max(widest, std::to_string(row.status).size());
-    for (const EndingRow& row : kEndings) OutItem("  " + std::to_string(row.status), row.says, widest + 4);
+    const std::vector<EndingRow> endings = AllEndings();
+    for (const EndingRow& row : endings) widest = std::max(widest, std::to_string(row.status).size());
+    for (const EndingRow& row : endings) OutItem("  " + std::to_string(row.status), row.says, widest + 4);
 }
 
 int OutProgramHelp(std::span<const Command> commands, bool manual) {

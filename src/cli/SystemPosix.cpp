@@ -2,7 +2,12 @@
 
 #include <cerrno>
 
+#include "Endings.h"
+
 namespace animidx::cli {
+
+// A signal ends the program as it ends any other: no status of its own.
+const std::span<const EndingRow> kSystemEndings{};
 
 // A terminal takes the bytes as they are: its locale decides how they show.
 void Write(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }

@@ -558,14 +558,15 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
         }
         const std::string help = Flowed(result.out);
         EXPECT_NE(help.find("Exit status: 0 "), std::string::npos) << help;
-        for (const cli::EndingRow& row : cli::kEndings) {
+        const std::vector<cli::EndingRow> endings = cli::AllEndings();
+        for (const cli::EndingRow& row : endings) {
             EXPECT_NE(help.find(" " + std::to_string(row.status) + " " + std::string(row.says)), std::string::npos)
                 << row.says;
         }
         EXPECT_NE(help.find("from 0 to " + FormatAnimationId(kLastAddressableId) + ";"), std::string::npos);
         // One column for the texts of all rows, each beside its status.
         const std::vector<std::size_t> columns = StatusTextColumns(result.out);
-        EXPECT_EQ(columns.size(), std::size(cli::kEndings)) << result.out;
+        EXPECT_EQ(columns.size(), endings.size()) << result.out;
         EXPECT_EQ(std::set<std::size_t>(columns.begin(), columns.end()).size(), 1u) << result.out;
         EXPECT_EQ(std::count(columns.begin(), columns.end(), std::string::npos), 0) << result.out;
     }
