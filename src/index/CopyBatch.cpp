@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -22,11 +21,6 @@ namespace animidx {
 namespace {
 
 constexpr std::size_t kMarkerSize = IndexRecord::kMarkerSize;
-#ifdef EDQUOT
-const std::error_code kQuotaExceeded(EDQUOT, std::generic_category());
-#else
-const std::error_code kQuotaExceeded;  // never a cause: causes are errors
-#endif
 
 struct Ids {
     AnimationId oldId;
@@ -133,14 +127,11 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
 }
 
 // Whether a place the batch tried to write holds none of it: the system took
-// none of its bytes with an error by which it refuses a write whole (a size
-// limit, a full disk), and it was put back. Any other error may come after
-// the bytes landed, as on a network file system.
+// none of its bytes with an error by which it refuses a write whole, and it
+// was put back.
 bool WroteNothing(const Place& place, std::size_t written, std::error_code cause) {
     if (!place.Tried()) return true;
-    const bool refusedWhole =
-        cause == std::errc::file_too_large || cause == std::errc::no_space_on_device || cause == kQuotaExceeded;
-    return written == 0 && place.putBack && refusedWhole;
+    return written == 0 && place.putBack && RefusedWhole(cause);
 }
 
 // After a failed write, what became of one ID's place, of whose bytes the
