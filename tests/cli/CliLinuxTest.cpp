@@ -31,6 +31,7 @@
 #include "SmallFileSystem.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
+#include "TracedProcess.h"
 
 namespace animidx {
 namespace {
