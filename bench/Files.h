@@ -26,17 +26,25 @@ inline void PutAt(int fd, std::int64_t offset, const std::vector<std::byte>& byt
     if (::pwrite(fd, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) std::abort();
 }
 
-// A sparse file of `size` bytes in which the IDs `from` to `lastTo` are
-// marked empty, so copies from the first to the others leave them free for
-// the next round.
-inline std::string CopyFile(const std::string& name, std::int64_t size, AnimationId from, AnimationId lastTo) {
+// Marks the IDs `from` to `lastTo` empty in the file at `path`, so copies
+// from the first to the others leave them free for the next round.
+inline void MarkEmpty(const std::string& path, AnimationId from, AnimationId lastTo) {
     const std::vector<std::byte> empty(IndexRecord::kMarkerSize, std::byte{0xFF});
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) std::abort();
+    for (AnimationId id = from; id <= lastTo; ++id) PutAt(fd, BlockOf(id).ByteOffset(), empty);
+    ::close(fd);
+}
+
+// A sparse file of `size` bytes in which the IDs `from` to `lastTo` are
+// marked empty.
+inline std::string CopyFile(const std::string& name, std::int64_t size, AnimationId from, AnimationId lastTo) {
     std::filesystem::create_directories(BenchDir());
     const std::string path = BenchDir() / name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::ftruncate(fd, size) != 0) std::abort();
-    for (AnimationId id = from; id <= lastTo; ++id) PutAt(fd, BlockOf(id).ByteOffset(), empty);
     ::close(fd);
+    MarkEmpty(path, from, lastTo);
     return path;
 }
 

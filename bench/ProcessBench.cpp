@@ -4,10 +4,14 @@
 // and against true under each way of linking it. The programs measured
 // are named at build time (see CMakeLists.txt). ANIMIDX_BENCH_ROUNDS sets the
 // number of rounds.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnimationIndex.h"
@@ -54,6 +58,12 @@ long Faults(const Command& command) {
     std::vector<double> faults;
     for (int i = 0; i < 21; ++i) faults.push_back(static_cast<double>(Run(command)));
     return static_cast<long>(Median(faults));
+}
+
+// What a file takes on the disk.
+long long DiskKiB(const std::string& path) {
+    struct stat held {};
+    return ::stat(path.c_str(), &held) == 0 ? static_cast<long long>(held.st_blocks) / 2 : -1;
 }
 
 int RoundsFromEnvironment(int fallback) {
@@ -114,6 +124,27 @@ int main() {
                 Faults({ANIMIDX_MINIMAL_PROGRAM}));
     for (const auto& [what, program] : builds) std::printf(", %s %ld", what, Faults({program, "--version"}));
     std::printf("\n");
+
+    // The backup: a copy that keeps a simple backup, against cp making the
+    // same copy of the file (flushed, as the backup is) and then the copy
+    // without one. Each round writes the whole file twice: fewer rounds.
+    const int backupRounds = std::min(rounds, 7);
+    Header("a copy with a backup, against cp --reflink=auto --sparse=auto, the copy's flush and the copy",
+           backupRounds);
+    const std::string dense = DataFile("process-backup-256MiB.idx", 256 * kMiB);
+    MarkEmpty(dense, from, to);
+    const std::string sparse = CopyFile("process-backup-sparse-2GiB.idx", 2048 * kMiB, from, to);
+    for (const auto& [what, path] : {std::pair{"256 MiB of data", dense}, std::pair{"2 GiB, sparse", sparse}}) {
+        const std::string copied = path + ".cp";
+        const Work withBackup = Process({cli, "copy", "--backup=simple", path, "190", "191"});
+        const Work cpThenCopy = Processes({{"cp", "--reflink=auto", "--sparse=auto", path, copied},
+                                           {"sync", copied, BenchDir().string()},
+                                           {cli, "copy", path, "190", "191"}});
+        Report(std::string("copy -b / cp, sync and copy, ") + what, Compare(withBackup, cpThenCopy, backupRounds, 1),
+               1.1);
+        std::printf("  on the disk: the file %lld KiB, its backup %lld KiB, cp's copy %lld KiB\n", DiskKiB(path),
+                    DiskKiB(path + "~"), DiskKiB(copied));
+    }
     std::filesystem::remove_all(BenchDir());
     return 0;
 }

@@ -25,8 +25,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-extra help2man)
 # hardening-check (devscripts, whose recommends it does not need).
 PACKAGE_CHECK_PACKAGES=(lintian appstream desktop-file-utils dpkg-dev binutils devscripts)
 # What the command line's tests drive it with: strace slows its flushes for
-# the signal test.
-TEST_PACKAGES=(strace)
+# the signal test and fails or kills its calls for the backup's; setfacl
+# gives a file the ACL its backup must keep.
+TEST_PACKAGES=(strace acl)
 # What the benchmarks build and run with: the start-up benchmark talks to an
 # X server of its own; they are built with Debian's flags (dpkg-buildflags).
 BENCH_PACKAGES=(libxcb1-dev xvfb dpkg-dev)

@@ -5,26 +5,10 @@
 #include "AnimationIndex.h"
 #include "IndexFile.h"
 #include "System.h"
+#include "Texts.h"
 #include "Utf8Path.h"
 
 namespace animidx::cli {
-namespace {
-
-// Adds how a message shows one byte of a word.
-void AppendShown(std::string& shown, char c) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-        shown += c;
-    } else if (c == '\r' || c == '\n' || c == '\t') {
-        shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
-    } else {
-        shown += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
-    }
-}
-
-}  // namespace
-
 void Complain(std::FILE* err, std::string_view message) {
     Write(err, std::string(kProgram) + ": " + std::string(message) + "\n");
 }
@@ -34,21 +18,19 @@ int Wrong(std::string_view message) {
     return StatusOf(Ending::Usage);
 }
 
-std::string Quoted(std::string_view word) {
-    std::string shown;
-    for (const char c : word) AppendShown(shown, c);
-    return "'" + shown + "'";
-}
+std::string Quoted(std::string_view word) { return "'" + text::Escaped(word) + "'"; }
 
 std::string QuotedCut(std::string_view word) {
     std::string shown;
     std::size_t width = 0;  // what is shown so far, a character of UTF-8 counted once
-    for (const char c : word) {
-        const bool continues = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-        if (!continues && width >= kShownCharacters) return "'" + shown + "'...";
-        const std::size_t before = shown.size();
-        AppendShown(shown, c);
-        if (!continues) width += shown.size() - before;
+    for (std::size_t at = 0, end = 0; at < word.size(); at = end) {
+        if (width >= kShownCharacters) return "'" + shown + "'...";
+        // A character: its first byte and the bytes that continue it.
+        for (end = at + 1; end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80;) ++end;
+        const std::string_view character = word.substr(at, end - at);
+        const std::string escaped = text::Escaped(character);
+        shown += escaped;
+        width += escaped == character ? 1 : escaped.size();
     }
     return "'" + shown + "'";
 }

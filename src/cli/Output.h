@@ -24,9 +24,9 @@ void Complain(std::FILE* err, std::string_view message);
 // Returns the status it ends the program with.
 int Wrong(std::string_view message);
 
-// A word as a message shows it, between quotes, with control characters
-// escaped (a CR from a spreadsheet as \r), so that no word can move the
-// cursor or hide the message.
+// A word as a message shows it, between quotes, escaped as the log escapes
+// text (a CR from a spreadsheet as \r), so that no word can move the cursor
+// or hide the message.
 std::string Quoted(std::string_view word);
 
 // Quoted, cut once it shows kShownCharacters characters (an escape counts as

@@ -116,6 +116,21 @@ constexpr AnimationBlock BlockOf(AnimationId id) {
             layout.recordsPerId};
 }
 
+// The ID whose block holds record `record`: the inverse of BlockOf. None for
+// a negative record and for one past the last addressable ID's block.
+constexpr std::optional<AnimationId> IdOfRecord(std::int64_t record) {
+    if (record < 0) return std::nullopt;
+    const BandLayout& layout = *std::find_if(kBands.rbegin(), kBands.rend() - 1,
+                                             [record](const BandLayout& b) { return b.firstRecord <= record; });
+    const std::int64_t id = layout.ids.first + (record - layout.firstRecord) / layout.recordsPerId;
+    if (id > layout.ids.last) return std::nullopt;
+    return static_cast<AnimationId>(id);
+}
+
+// The first byte after the last addressable ID's block: no byte from here on
+// belongs to an ID.
+inline constexpr std::int64_t kAddressableEnd = BlockOf(kLastAddressableId).ByteEnd();
+
 constexpr std::string_view BandLogLine(AnimationBand band) { return LayoutOf(band).logLine; }
 constexpr std::string_view BandName(AnimationBand band) { return LayoutOf(band).name; }
 
@@ -128,6 +143,16 @@ static_assert(BlockOf(kBands[0].ids.last).firstRecord + kBands[0].recordsPerId =
 static_assert(BlockOf(kBands[1].ids.last).firstRecord + kBands[1].recordsPerId == kBands[2].firstRecord);
 static_assert(BlockOf(kLastAddressableId).ByteOffset() < (std::int64_t{1} << 31));
 static_assert(BlockOf(kLastAddressableId + 1).ByteOffset() >= (std::int64_t{1} << 31));
+// IdOfRecord undoes BlockOf at both ends of every band and stops where the
+// addressable IDs do.
+static_assert(std::ranges::all_of(kBands, [](const BandLayout& b) {
+    const AnimationBlock first = BlockOf(b.ids.first), last = BlockOf(b.ids.last);
+    return IdOfRecord(first.firstRecord) == b.ids.first &&
+           IdOfRecord(first.firstRecord + b.recordsPerId - 1) == b.ids.first &&
+           IdOfRecord(first.firstRecord + b.recordsPerId) == b.ids.first + 1 &&
+           IdOfRecord(last.firstRecord + last.recordCount - 1) == b.ids.last;
+}));
+static_assert(!IdOfRecord(-1) && !IdOfRecord(kAddressableEnd / std::int64_t{IndexRecord::kSize}));
 
 // The ID as typed: bare hexadecimal digits, any number of leading zeros,
 // no sign, blank or prefix. Refuses text it does not accept and IDs that

@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -26,16 +27,17 @@ std::string_view SuffixOf(const BackupRequest& request) {
     return suffix;
 }
 
-// N of a name BASE.~N~, digits without a leading zero; nothing for any
-// other name.
-std::optional<std::string_view> VersionOf(std::string_view name, std::string_view base) {
-    if (!name.starts_with(base)) return std::nullopt;
-    name.remove_prefix(base.size());
-    if (!name.starts_with(".~") || !name.ends_with('~') || name.size() < 4) return std::nullopt;
-    const std::string_view digits = name.substr(2, name.size() - 3);
+// N of a name BASE.~N~, digits without a leading zero, BASE compared as the
+// system compares names; nothing for any other name.
+std::optional<std::string> VersionOf(std::string_view name, std::string_view base) {
+    const std::optional<std::string> after = AfterBase(name, base);
+    if (!after) return std::nullopt;
+    const std::string_view rest = *after;
+    if (!rest.starts_with(".~") || !rest.ends_with('~') || rest.size() < 4) return std::nullopt;
+    const std::string_view digits = rest.substr(2, rest.size() - 3);
     if (digits.front() < '1' || digits.front() > '9') return std::nullopt;
     if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    return digits;
+    return std::string(digits);
 }
 
 // Versions are compared and counted as text, so that no number is too large.
@@ -63,8 +65,8 @@ std::optional<std::string> HighestVersion(const std::filesystem::path& file) {
          entry.increment(failed)) {
         try {
             const std::string name = Utf8FromPath(entry->path().filename());
-            const std::optional<std::string_view> version = VersionOf(name, base);
-            if (version && (!highest || Below(*highest, *version))) highest = std::string(*version);
+            std::optional<std::string> version = VersionOf(name, base);
+            if (version && (!highest || Below(*highest, *version))) highest = std::move(version);
         } catch (const std::system_error&) {
             // A name that is not text (Windows allows lone surrogates) is no backup's.
         }
@@ -74,19 +76,21 @@ std::optional<std::string> HighestVersion(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::error_code CopyByReading(IndexFile& file, BackupFile& backup, std::int64_t from) {
+std::error_code CopyByReading(IndexFile& file, BackupFile& backup, std::int64_t from, std::int64_t to) {
     // Small, since a dry run, which makes no backup, cannot count it.
     constexpr std::size_t kChunk = std::size_t{64} << 10;
     const std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[kChunk]);
     if (!buffer) return std::make_error_code(std::errc::not_enough_memory);
-    for (;;) {
+    while (from < to) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, kChunk));
         // Not the overridable read: the backup takes the bytes as they are.
-        const Transfer got = file.IndexFile::ReadAt(from, std::span(buffer.get(), kChunk));
+        const Transfer got = file.IndexFile::ReadAt(from, std::span(buffer.get(), want));
         if (got.Failed()) return got.error;
-        if (got.count == 0) return {};
-        if (const std::error_code failure = backup.Append(std::span(buffer.get(), got.count))) return failure;
+        if (got.count == 0) return FileError::Shortened;
+        if (const std::error_code failure = backup.WriteAt(from, std::span(buffer.get(), got.count))) return failure;
         from += static_cast<std::int64_t>(got.count);
     }
+    return {};
 }
 
 std::optional<BackupControl> BackupControlNamed(std::string_view word) {
@@ -113,17 +117,23 @@ std::optional<BackupName> BackupNameFor(const std::string& path, const BackupReq
 
 KeptBackup KeepBackup(const std::string& path, IndexFile& file, const BackupRequest& request) {
     try {
-        const std::optional<BackupName> name = BackupNameFor(path, request);
+        std::optional<BackupName> name = BackupNameFor(path, request);
         if (!name) return {};
+        KeptBackup kept;
+        kept.path = std::move(name->path);
         // Through a link, or a name the system reads as the file's own.
-        if (file.NamedBy(name->path)) return {name->path, FileError::SameFile};
-        BackupFile backup(name->path, name->numbered, file);
-        std::error_code failure = backup.Failure();
-        if (!failure) failure = file.CopyTo(backup);
-        if (!failure) failure = backup.Keep();
-        return {name->path, failure};
+        if (file.NamedBy(kept.path)) {
+            kept.failure = FileError::SameFile;
+            return kept;
+        }
+        BackupFile backup(kept.path, name->numbered, file);
+        kept.failure = backup.Failure();
+        if (!kept.failure) kept.failure = file.CopyTo(backup);
+        if (!kept.failure) kept.failure = backup.Keep();
+        kept.last = std::move(backup.Last());
+        return kept;
     } catch (const std::bad_alloc&) {
-        return {{}, std::make_error_code(std::errc::not_enough_memory)};
+        return {{}, std::make_error_code(std::errc::not_enough_memory), {}};
     }
 }
 

@@ -44,17 +44,29 @@ struct BackupName {
 // would lead out of the folder or end the name early, is "~", as in cp.
 std::optional<BackupName> BackupNameFor(const std::string& path, const BackupRequest& request);
 
+// Where a failed backup left the last simple backup, when no longer at its
+// name: the failure came after the new backup took its place.
+struct LastBackup {
+    std::string movedTo;    // swapped out, and could not be swapped back
+    bool replaced = false;  // replaced, where the file system cannot swap two names
+};
+
 // What became of a backup: where it was kept, or why it could not be.
 struct KeptBackup {
     std::string path;  // empty when none was asked for
     std::error_code failure;
+    LastBackup last;
 };
 
 // Copies `file`, opened from `path` and held, whole to the name the request
-// gives it, data and name flushed to the disk, before anything else touches
-// the file. A numbered backup is always a new file; a simple one replaces
-// the last in one step. A backup that fails leaves no file of its own
-// behind, and one never takes the name of the file itself.
+// gives it, with the file's owner, group, extended attributes and
+// permission bits (narrowed to the owner's where the group cannot be kept),
+// and its holes; data and name flushed to the disk before anything else
+// touches the file. The name appears only once the file is whole and
+// flushed. A numbered backup is always a new file; a simple one replaces the
+// last in one step, and the last is put back if the new one's name cannot
+// be flushed. A backup that fails leaves no file of its own behind, and one
+// never takes the name of the file itself.
 KeptBackup KeepBackup(const std::string& path, IndexFile& file, const BackupRequest& request);
 
 }  // namespace animidx

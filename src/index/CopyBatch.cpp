@@ -89,6 +89,15 @@ void TellFailure(Outcome& outcome) {
     }
 }
 
+// Why the backup failed, and where the last simple backup is when the
+// failure moved it.
+std::string CannotBackUp(const KeptBackup& kept) {
+    std::string said = text::CannotBackUp(kept.failure);
+    if (!kept.last.movedTo.empty()) said += text::LastBackupMovedNote(kept.path, kept.last.movedTo);
+    if (kept.last.replaced) said += text::LastBackupLostNote(kept.path);
+    return said;
+}
+
 // Writes the plan, unless this is a dry run, and has `kind` tell what became
 // of each item. Signals wait from the backup, or the first write, until the
 // file is settled.
@@ -102,7 +111,7 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
         // Inside the hold, so that a signal never leaves half a backup.
         kept = KeepBackup(path, file, backup);
         if (kept.failure) {
-            Outcome refused = ErrorRefusal(Reason::CheckFailed, text::CannotBackUp(kept.failure));
+            Outcome refused = ErrorRefusal(Reason::CheckFailed, CannotBackUp(kept));
             refused.cause = kept.failure;
             return WithLog(std::move(refused), kind.Begun());
         }

@@ -2,6 +2,9 @@
 // whether as the old one.
 #pragma once
 
+#include <cstddef>
+#include <span>
+
 #include "AnimationIndex.h"
 #include "IndexFile.h"
 
@@ -24,5 +27,9 @@ bool FirstRecordEmpty(FileReader& file, AnimationId id);
 
 // Throws ReadError, also for a read that ends before the size at the open.
 IdStatus StatusOf(IndexFile& file, AnimationId id);
+
+// The status of an ID from what a file holds of its block: the bytes of it
+// that lie inside the file, from its start on.
+IdStatus StatusOfHeld(AnimationId id, std::span<const std::byte> held);
 
 }  // namespace animidx

@@ -109,6 +109,17 @@ public:
     // The file's length in bytes when it was opened.
     std::int64_t Size() const { return size_; }
 
+    // Where the next bytes the file stores lie, from `offset` (below Size())
+    // on: `offset` itself when it lies in data or the system cannot tell, the
+    // end of the hole that holds it, or Size() when only a hole is left up to
+    // the size at the open. A hole reads as zeros. Fails with
+    // FileError::Shortened when the file now ends before that size.
+    struct DataStart {
+        std::int64_t offset = 0;
+        std::error_code error;
+    };
+    virtual DataStart NextData(std::int64_t offset);
+
     // Each returns the system's error, or none.
     virtual std::error_code Sync();
     virtual std::error_code Truncate(std::int64_t size);

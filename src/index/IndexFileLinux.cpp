@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -137,6 +138,20 @@ Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
         return ::pread(fd, buffer.data() + done, buffer.size() - done,
                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     });
+}
+
+// SEEK_DATA finds the next data from an offset on; where it fails otherwise
+// than at the end (a file system or kernel without it), every byte counts as
+// data, so nothing is skipped unread.
+IndexFile::DataStart IndexFile::NextData(std::int64_t offset) {
+    const off_t data = ::lseek(system_->fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (data >= 0) return {std::min<std::int64_t>(data, size_), {}};
+    if (errno != ENXIO) return {offset, {}};
+    // Only a hole up to the end: the end must still be where it was.
+    const std::optional<Identity> now = IdentityOf(system_->fd, "", AT_EMPTY_PATH);
+    if (!now) return {offset, {}};
+    if (now->size < size_) return {offset, FileError::Shortened};
+    return {size_, {}};
 }
 
 Transfer IndexFile::WriteSome(std::int64_t offset, std::span<const std::byte> buffer) {

@@ -2,6 +2,7 @@
 // sharing at all, which is this system's lock: no other open, for reading or
 // writing, succeeds while it is held. Readers share with readers only.
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <array>
@@ -151,6 +152,28 @@ Transfer IndexFile::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
         OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
         return ::ReadFile(handle, buffer.data() + done, want, &moved, &at) != FALSE;
     });
+}
+
+// The file system lists the ranges of a sparse file it stores; a file that
+// is not sparse is one range. Where it cannot say, every byte counts as data,
+// so nothing is skipped unread.
+IndexFile::DataStart IndexFile::NextData(std::int64_t offset) {
+    FILE_ALLOCATED_RANGE_BUFFER asked{};
+    asked.FileOffset.QuadPart = offset;
+    asked.Length.QuadPart = size_ - offset;
+    FILE_ALLOCATED_RANGE_BUFFER first{};
+    DWORD returned = 0;
+    // The first range is all that is needed: more of them is not a failure.
+    if (!::DeviceIoControl(system_->handle, FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked, &first, sizeof first,
+                           &returned, nullptr) &&
+        ::GetLastError() != ERROR_MORE_DATA)
+        return {offset, {}};
+    if (returned >= sizeof first) return {std::clamp<std::int64_t>(first.FileOffset.QuadPart, offset, size_), {}};
+    // Only a hole up to the end: the end must still be where it was.
+    LARGE_INTEGER now{};
+    if (!::GetFileSizeEx(system_->handle, &now)) return {offset, {}};
+    if (now.QuadPart < size_) return {offset, FileError::Shortened};
+    return {size_, {}};
 }
 
 Transfer IndexFile::WriteSome(std::int64_t offset, std::span<const std::byte> buffer) {

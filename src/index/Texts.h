@@ -30,6 +30,42 @@ inline constexpr std::string_view kCannotRead = "Could not read anim.idx!";
 inline constexpr std::string_view kReplaced =
     "anim.idx was replaced or removed while it was being written: the file at its path was not changed";
 
+// Text from outside the program (a path, a word) as a line shows it: the
+// characters that would end the line, move a terminal's cursor or start one
+// of its commands are escaped, so that no text can add a line of its own to
+// a log or a message: C0 controls as \r, \n, \t or \xHH, DEL as \x7f, C1
+// controls and the line and paragraph separators a window breaks lines at as
+// \uHHHH.
+inline std::string Escaped(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto hex = [](unsigned value, int digits) {
+        std::string said;
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) said += kDigits[(value >> shift) & 0xF];
+        return said;
+    };
+    std::string shown;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const auto next = [&](std::size_t ahead) {
+            return at + ahead < text.size() ? static_cast<unsigned char>(text[at + ahead]) : 0u;
+        };
+        if (byte == '\r' || byte == '\n' || byte == '\t') {
+            shown += byte == '\r' ? "\\r" : byte == '\n' ? "\\n" : "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x" + hex(byte, 2);
+        } else if (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {  // U+0080 to U+009F
+            shown += "\\u" + hex(next(1), 4);
+            at += 1;
+        } else if (byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {  // U+2028, U+2029
+            shown += "\\u" + hex(0x2000 | (next(2) - 0x80), 4);
+            at += 2;
+        } else {
+            shown += text[at];
+        }
+    }
+    return shown;
+}
+
 // The system's own words for a cause, after a text.
 inline std::string WithCause(std::string_view text, std::error_code cause) {
     std::string said(text);
@@ -45,8 +81,18 @@ inline std::string StateUnknown(std::error_code cause) {
 inline std::string CannotBackUp(std::error_code cause) {
     return WithCause("Could not make a backup of anim.idx!", cause);
 }
+// After CannotBackUp, where the failure left the last simple backup, when it
+// came after the new backup took the last one's name `backup`: swapped out
+// to `movedTo` and not back, or replaced where the file system cannot swap.
+inline std::string LastBackupMovedNote(const std::string& backup, const std::string& movedTo) {
+    return "; the last backup is now in " + Escaped(movedTo) + ", and " + Escaped(backup) + " holds the file as it is";
+}
+inline std::string LastBackupLostNote(const std::string& backup) {
+    return "; the last backup, " + Escaped(backup) +
+           ", was replaced and is lost (this file system cannot swap two names)";
+}
 // Where the backup is, by its path as the user gave the file's.
-inline std::string KeptBackupLine(const std::string& where) { return "Kept a backup of anim.idx in " + where; }
+inline std::string KeptBackupLine(const std::string& where) { return "Kept a backup of anim.idx in " + Escaped(where); }
 
 inline std::string Cid(AnimationId id) { return "cID " + std::to_string(id); }
 

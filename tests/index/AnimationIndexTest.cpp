@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,31 @@ TEST(AnimationIndexTest, BandsAndBlocksAtEveryBoundary) {
         EXPECT_EQ(block.ByteOffset(), c.byteOffset);
         EXPECT_EQ(block.ByteLength(), c.byteLength);
     }
+}
+
+// Every record of the first bands and of the last addressable IDs maps back
+// to the ID whose block holds it; records outside every block map to none.
+TEST(AnimationIndexTest, IdOfRecordIsTheInverseOfBlockOf) {
+    for (const IdRange ids : {IdRange{0, 410}, IdRange{kLastAddressableId - 3, kLastAddressableId}}) {
+        for (AnimationId id = ids.first; id <= ids.last; ++id) {
+            const AnimationBlock block = BlockOf(id);
+            for (std::int64_t record = block.firstRecord; record < block.firstRecord + block.recordCount; ++record) {
+                ASSERT_EQ(IdOfRecord(record), id) << "record " << record;
+            }
+        }
+    }
+    const std::pair<std::int64_t, std::optional<AnimationId>> cases[] = {
+        {-1, std::nullopt},
+        {21999, 199},
+        {22000, 200},
+        {34999, 399},
+        {35000, 400},
+        {kAddressableEnd / 12 - 1, kLastAddressableId},
+        {kAddressableEnd / 12, std::nullopt},
+        {std::numeric_limits<std::int64_t>::max(), std::nullopt},
+    };
+    for (const auto& [record, id] : cases) EXPECT_EQ(IdOfRecord(record), id) << "record " << record;
+    EXPECT_EQ(kAddressableEnd, 2147485200);
 }
 
 TEST(AnimationIndexTest, IdsOfEachBand) {

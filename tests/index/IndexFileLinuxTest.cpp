@@ -231,5 +231,31 @@ TEST(IndexFileTest, KnowsAFileOfTheSameNumberOnAnotherDevice) {
     EXPECT_EQ(file.CheckStillAtPath(), std::error_code(FileError::Replaced));
 }
 
+// Where the next data lies: the offset itself in data, the end of a hole,
+// the size at the open for a hole that runs to the end, and a refusal once
+// another program cut the file there.
+TEST(IndexFileTest, NextDataSkipsHolesOnly) {
+    TempDir dir;
+    constexpr std::int64_t kPage = 4096, kSize = 64 * kPage + 100;
+    WriteSparse(dir / "anim.idx", kSize, {{16 * kPage, Pattern(2 * kPage)}, {40 * kPage, Pattern(kPage)}});
+    IndexFile file(dir / "anim.idx", IndexFile::Access::ReadOnly);
+    if (file.NextData(0).offset == 0) GTEST_SKIP() << "the file system keeps no holes";
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {0, 16 * kPage},          {16 * kPage - 1, 16 * kPage},
+        {16 * kPage, 16 * kPage}, {18 * kPage - 1, 18 * kPage - 1},
+        {18 * kPage, 40 * kPage}, {41 * kPage, kSize},
+        {kSize - 1, kSize},
+    };
+    for (const auto& [offset, data] : cases) {
+        SCOPED_TRACE(offset);
+        const IndexFile::DataStart found = file.NextData(offset);
+        EXPECT_FALSE(found.error);
+        EXPECT_EQ(found.offset, data);
+    }
+    std::filesystem::resize_file(dir / "anim.idx", 41 * kPage + 1);
+    EXPECT_EQ(file.NextData(41 * kPage).error, std::error_code(FileError::Shortened));
+    EXPECT_EQ(file.NextData(0).offset, 16 * kPage);
+}
+
 }  // namespace
 }  // namespace animidx

@@ -50,6 +50,8 @@ struct Faults {
     // Runs just before each read and each write, given its number.
     std::function<void(int read)> beforeRead = {};
     std::function<void(int write)> beforeWrite = {};
+    // The system cannot tell holes from data: every byte counts as data.
+    bool noHoles = false;
     // Where given, every write and flush that reached the file is noted, to
     // play a crash back at any point.
     std::vector<JournalEntry>* journal = nullptr;
@@ -73,6 +75,9 @@ public:
             buffer = buffer.first(static_cast<std::size_t>(
                 std::clamp<std::int64_t>(faults_.endsAt - offset, 0, static_cast<std::int64_t>(buffer.size()))));
         return IndexFile::ReadAt(offset, buffer);
+    }
+    DataStart NextData(std::int64_t offset) override {
+        return faults_.noHoles ? DataStart{offset, {}} : IndexFile::NextData(offset);
     }
     Transfer WriteAt(std::int64_t offset, std::span<const std::byte> buffer) override {
         ++writes_;
