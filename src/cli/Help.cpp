@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "Backup.h"
 #include "Endings.h"
 #include "Lists.h"
 #include "Options.h"
@@ -33,14 +35,37 @@ std::string ListRules() {
            "which come first.";
 }
 
-constexpr std::string_view kBackupRules =
-    "CONTROL names the backup: none or off (none), numbered or t (FILE.~N~), existing or nil (numbered where "
-    "numbered backups exist, simple otherwise), simple or never (FILE and the suffix).";
+// The backup each control makes.
+std::string_view BackupMade(BackupControl control) {
+    switch (control) {
+        case BackupControl::None: return "none";
+        case BackupControl::Numbered: return "FILE.~N~";
+        case BackupControl::Existing: return "numbered where numbered backups exist, simple otherwise";
+        case BackupControl::Simple: return "FILE and the suffix";
+    }
+    return "";
+}
 
-constexpr Operand kEnvironment[] = {
-    {"VERSION_CONTROL", "the CONTROL of -b and of --backup without one (existing when unset)"},
-    {"SIMPLE_BACKUP_SUFFIX", "the suffix when -S is not given (~ when unset)"},
-};
+// Each control by its names, as the backup options take them.
+std::string BackupRules() {
+    std::string rules = "CONTROL names the backup:";
+    for (const BackupControl control :
+         {BackupControl::None, BackupControl::Numbered, BackupControl::Existing, BackupControl::Simple}) {
+        std::string names;
+        for (const auto& [name, named] : kBackupControlNames) {
+            if (named == control) names += (names.empty() ? "" : " or ") + std::string(name);
+        }
+        rules += (control == BackupControl::None ? " " : ", ") + names + " (" + std::string(BackupMade(control)) + ")";
+    }
+    return rules + ".";
+}
+
+// The variables the backup options read, and what each gives.
+std::vector<std::pair<std::string_view, std::string>> Environment() {
+    return {{"VERSION_CONTROL", "the CONTROL of -b and of --backup without one (existing when unset)"},
+            {"SIMPLE_BACKUP_SUFFIX",
+             "the suffix when -S is not given (" + std::string(kDefaultBackupSuffix) + " when unset)"}};
+}
 
 constexpr std::string_view kPromise =
     "A copy or a clear happens completely or leaves the file as it was. Only a power cut may leave part of one "
@@ -179,7 +204,7 @@ void OutNotes(unsigned options, bool manual) {
         animidx::FormatAnimationId(animidx::kLastAddressableId) +
         "; a word\nof - and hexadecimal digits is an ID, not an option.\n");
     if (options & (kPairsFrom | kIdsFrom)) OutParagraph(ListRules());
-    if (options & kBackup) OutParagraph(kBackupRules);
+    if (options & kBackup) OutParagraph(BackupRules());
     if (options & kDryRun) OutParagraph(kPromise);
     // The signals matter where a command writes; the manual has them in a section of their own.
     if ((options & kDryRun) && !manual) OutParagraph(SignalsParagraph());
@@ -190,7 +215,7 @@ void OutNotes(unsigned options, bool manual) {
 void OutEnd(unsigned options, bool manual) {
     if (options & kBackup) {
         Out("\nEnvironment:\n");
-        for (const Operand& variable : kEnvironment) OutItem("  " + std::string(variable.name), variable.help);
+        for (const auto& [name, help] : Environment()) OutItem("  " + std::string(name), help);
     }
     Out(manual ? "\n*Exit status*\n" : "\nExit status:\n");
     // Every row's text in one column, after the widest status.

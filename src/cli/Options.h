@@ -39,7 +39,7 @@ inline constexpr OptionRow kOptions[] = {
     {kDryRun, "dry-run", 0, "", false, "check and read everything, write nothing"},
     {kBackup, "backup", 'b', "CONTROL", true,
      "before the first write, keep a copy of FILE named as CONTROL says (-b: as VERSION_CONTROL says)"},
-    {kSuffix, "suffix", 'S', "SUFFIX", false, "the backup's suffix instead of ~; implies a backup"},
+    {kSuffix, "suffix", 'S', "SUFFIX", false, "the simple backup's suffix; implies a backup"},
     {kPairsFrom, "pairs-from", 0, "LIST", false, "read further OLD NEW pairs from LIST, one a line"},
     {kIdsFrom, "ids-from", 0, "LIST", false, "read further IDs from LIST, one a line"},
     {kBand, "band", 0, "BAND", false, "only this band: "},
