@@ -44,7 +44,7 @@ std::string MessageOf(const Outcome& outcome, const std::string& path) {
     if (outcome.reason == Reason::NoFile) message += NoFileDetail(path);
     // The window does not say so.
     if (outcome.reason == Reason::NewIdBeyondEnd) message += " (it lies beyond the end of the file)";
-    if (outcome.state == BatchState::Unknown) message += " \"" + std::string(kProgram) + " info\" shows it.";
+    if (outcome.state == BatchState::Unknown) message += " " + std::string(text::kStateShownByInfo);
     return message;
 }
 
