@@ -24,12 +24,14 @@ const OptionRow* Named(std::string_view name, unsigned options, bool& ambiguous)
     const OptionRow* found = nullptr;
     for (const OptionRow& row : kOptions) {
         if (!(options & row.option) || !row.name.starts_with(name)) continue;
-        if (row.name == name) return &row;
-        ambiguous = found != nullptr;
-        if (ambiguous) return nullptr;
+        if (row.name == name) {  // the whole name, whatever else begins so
+            ambiguous = false;
+            return &row;
+        }
+        ambiguous = ambiguous || found != nullptr;
         found = &row;
     }
-    return found;
+    return ambiguous ? nullptr : found;
 }
 
 // Reads the words of a command, or of the program before its command:
@@ -82,7 +84,7 @@ private:
     // rest of the word, or the next word.
     std::optional<int> Short(std::string_view word, Request& request) {
         for (const OptionRow& row : kOptions) {
-            if (word.substr(1) == row.name) {
+            if (word.substr(1) == row.name && (options_ & row.option)) {
                 return Wrong("unknown option " + Quoted(word) + "; did you mean " + Dashed(row) + "?");
             }
         }

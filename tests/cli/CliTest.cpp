@@ -87,6 +87,9 @@ TEST_F(CliTest, CommandLines) {
         {{"copy", "@FILE@", "-xy", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
         {{"copy", "-xh", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
         {{"copy", "-dry-run", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-dry-run'; did you mean '--dry-run'?\n" + kTry},
+        {{"free", "-list", "@FILE@"}, 2, "", "animidx-cli: unknown option '-list'; did you mean '--list'?\n" + kTry},
+        // copy has no --list to hint at.
+        {{"copy", "-list", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-l'\n" + kTry},
         {{"copy", "@FILE@", "C8", "C9", "--force"}, 2, "", "animidx-cli: unknown option '--force'\n" + kTry},
         {{"copy", "--version", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: '--version' is not an option of copy\n" + kTry},
         {{"copy", "--dry-run=1", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: option '--dry-run' takes no value\n" + kTry},
