@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "ProcessStart.h"
-#include "SignalHold.h"
 
 namespace animidx {
 
@@ -43,7 +42,6 @@ ClosedStreams PrepareProcess() {
         void (*const before)(int) = std::signal(ignored.number, SIG_IGN);
         if (ignored.number == SIGPIPE) pipeAtStart = before;
     }
-    SignalHold::Prepare();
     return closed;
 }
 

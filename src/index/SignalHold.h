@@ -34,7 +34,8 @@ public:
     SignalHold(const SignalHold&) = delete;
     SignalHold& operator=(const SignalHold&) = delete;
 
-    // What the system needs before the first hold; PrepareProcess calls it.
+    // Windows: puts the console's handler in place before the first hold;
+    // PrepareProcess calls it there. Other systems need nothing.
     static void Prepare();
     // For a program of one thread that, once started, changes a signal's
     // handling only to put it back (as the lease test does with SIGIO): what
@@ -42,10 +43,13 @@ public:
     // outside a hold takes effect at once, as it would without it. Saves the
     // system calls that giving everything back at the end of each hold costs.
     // Such a program also holds the real-time signals the C library keeps for
-    // itself, which take effect after the others.
-    static void KeepForTheProcess();
+    // itself, which take effect after the others. On Windows the console's
+    // handler is the process's from the start: nothing changes.
+    static void KeepForTheProcess() { keepForTheProcess_ = true; }
 
 private:
+    static inline bool keepForTheProcess_ = false;
+
     // The system's side of the outermost hold: what stops the signals, and
     // what lets them go.
     static void Hold();

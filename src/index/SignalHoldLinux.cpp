@@ -62,8 +62,6 @@ constexpr int kMaxSignal = 65;  // above the last real-time signal Linux has
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "a signal handler may use only atomics that take no lock");
 
-bool keepForTheProcess = false;
-
 // What each signal did before the handler took it, to put it back.
 struct sigaction before[kMaxSignal];
 std::atomic<bool> taken[kMaxSignal];  // the handler is there, and before[] says what it replaced
@@ -153,15 +151,11 @@ void MaskLibrarySignals(int how) {
 
 const std::span<const HeldSignal> kHeldSignals = kLinuxSignals;
 
-void SignalHold::Prepare() {}
-
-void SignalHold::KeepForTheProcess() { keepForTheProcess = true; }
-
 // The handler takes each signal that is not its own yet with one call, which
 // also tells what was there; a signal the program ignores is given back at
 // once and stays ignored.
 void SignalHold::Hold() {
-    if (keepForTheProcess) MaskLibrarySignals(SIG_BLOCK);
+    if (keepForTheProcess_) MaskLibrarySignals(SIG_BLOCK);
     arrivals.store(0);
     struct sigaction noting {};
     noting.sa_sigaction = OnSignal;
@@ -186,7 +180,7 @@ void SignalHold::Hold() {
 // is put back as it was first; with it, the C library's signals are let
 // through last.
 void SignalHold::Release() {
-    if (!keepForTheProcess) {
+    if (!keepForTheProcess_) {
         ForEachHeld([](int signal) {
             if (taken[signal].load()) GiveBack(signal);
         });
@@ -203,7 +197,7 @@ void SignalHold::Release() {
         if (taken[signal].load()) GiveBack(signal);
         ::raise(signal);
     }
-    if (keepForTheProcess) MaskLibrarySignals(SIG_UNBLOCK);
+    if (keepForTheProcess_) MaskLibrarySignals(SIG_UNBLOCK);
 }
 
 }  // namespace animidx

@@ -41,9 +41,6 @@ const std::span<const HeldSignal> kHeldSignals = kConsoleEvents;
 
 void SignalHold::Prepare() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
-// The console's handler is the process's from Prepare on already.
-void SignalHold::KeepForTheProcess() {}
-
 void SignalHold::Hold() {
     const std::lock_guard lock(holdMutex);
     holding = true;
