@@ -575,6 +575,21 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
     }
 }
 
+// The help of a command that keeps backups names every control by all its
+// names, and the suffix a simple backup takes when none is given.
+TEST_F(CliTest, HelpNamesEveryBackupControl) {
+    for (const char* command : {"copy", "clear"}) {
+        SCOPED_TRACE(command);
+        const std::string help = Flowed(RunCli(dir, {command, "--help"}).out);
+        EXPECT_NE(help.find("CONTROL names the backup: none or off (none), numbered or t (FILE.~N~), existing or nil "
+                            "(numbered where numbered backups exist, simple otherwise), simple or never (FILE and the "
+                            "suffix)."),
+                  std::string::npos)
+            << help;
+        EXPECT_NE(help.find("the suffix when -S is not given (~ when unset)"), std::string::npos) << help;
+    }
+}
+
 TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
     {
         IndexFile writer(file);  // as the window holds it during a copy
