@@ -24,10 +24,14 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-extra help2man)
 # AppStream and desktop entry validators, dpkg-deb and readelf, and
 # hardening-check (devscripts, whose recommends it does not need).
 PACKAGE_CHECK_PACKAGES=(lintian appstream desktop-file-utils dpkg-dev binutils devscripts)
-# What the command line's tests drive it with: strace slows its flushes for
-# the signal test and fails or kills its calls for the backup's; setfacl
-# gives a file the ACL its backup must keep.
-TEST_PACKAGES=(strace acl)
+# What the tests build and drive the programs with: GoogleTest; strace slows
+# the command line's flushes for the signal test and fails or kills its calls
+# for the backup's; setfacl gives a file the ACL its backup must keep; the
+# window's keyboard test types on an X server of its own and compares
+# screenshots.
+TEST_PACKAGES=(libgtest-dev strace acl xvfb xdotool imagemagick file)
+# The fuzz targets' compiler and its libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the benchmarks build and run with: the start-up benchmark talks to an
 # X server of its own; they are built with Debian's flags (dpkg-buildflags).
 BENCH_PACKAGES=(libxcb1-dev xvfb dpkg-dev)

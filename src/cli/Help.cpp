@@ -1,14 +1,21 @@
 // The texts made from the tables: each help, the version, the manual page's
 // source and the shell completion.
+#include "Help.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "Arguments.h"
-#include "Commands.h"
+#include "Backup.h"
+#include "Endings.h"
+#include "Lists.h"
+#include "Options.h"
+#include "Output.h"
 #include "ProcessStart.h"
 #include "SignalHold.h"
+#include "System.h"
 #include "VersionNotice.h"
 
 namespace animidx::cli {
@@ -28,14 +35,37 @@ std::string ListRules() {
            "which come first.";
 }
 
-constexpr std::string_view kBackupRules =
-    "CONTROL names the backup: none or off (none), numbered or t (FILE.~N~), existing or nil (numbered where "
-    "numbered backups exist, simple otherwise), simple or never (FILE and the suffix).";
+// The backup each control makes.
+std::string_view BackupMade(BackupControl control) {
+    switch (control) {
+        case BackupControl::None: return "none";
+        case BackupControl::Numbered: return "FILE.~N~";
+        case BackupControl::Existing: return "numbered where numbered backups exist, simple otherwise";
+        case BackupControl::Simple: return "FILE and the suffix";
+    }
+    return "";
+}
 
-constexpr Operand kEnvironment[] = {
-    {"VERSION_CONTROL", "the CONTROL of -b and of --backup without one (existing when unset)"},
-    {"SIMPLE_BACKUP_SUFFIX", "the suffix when -S is not given (~ when unset)"},
-};
+// Each control by its names, as the backup options take them.
+std::string BackupRules() {
+    std::string rules = "CONTROL names the backup:";
+    for (const BackupControl control :
+         {BackupControl::None, BackupControl::Numbered, BackupControl::Existing, BackupControl::Simple}) {
+        std::string names;
+        for (const auto& [name, named] : kBackupControlNames) {
+            if (named == control) names += (names.empty() ? "" : " or ") + std::string(name);
+        }
+        rules += (control == BackupControl::None ? " " : ", ") + names + " (" + std::string(BackupMade(control)) + ")";
+    }
+    return rules + ".";
+}
+
+// The variables the backup options read, and what each gives.
+std::vector<std::pair<std::string_view, std::string>> Environment() {
+    return {{"VERSION_CONTROL", "the CONTROL of -b and of --backup without one (existing when unset)"},
+            {"SIMPLE_BACKUP_SUFFIX",
+             "the suffix when -S is not given (" + std::string(kDefaultBackupSuffix) + " when unset)"}};
+}
 
 constexpr std::string_view kPromise =
     "A copy or a clear happens completely or leaves the file as it was. Only a power cut may leave part of one "
@@ -136,19 +166,21 @@ void OutSynopses(const Command& command, std::string_view lead) {
 
 // The commands that take an option, for the program's help; none when every
 // command does, "before a command" when none does.
-std::string TakenBy(const OptionRow& row) {
+std::string TakenBy(std::span<const Command> commands, const OptionRow& row) {
     std::string names;
     std::size_t count = 0;
-    for (const Command& command : kCommands) {
+    for (const Command& command : commands) {
         if (!(command.options & row.option)) continue;
         names += (names.empty() ? "" : ", ") + std::string(command.name);
         ++count;
     }
-    if (count == kCommands.size()) return "";
+    if (count == commands.size()) return "";
     return (count == 0 ? "before a command" : names) + ": ";
 }
 
-void OutOptions(unsigned options, bool program) {
+// The rows of `options`; the program's help, given its `commands`, says
+// which commands take each.
+void OutOptions(unsigned options, std::span<const Command> commands = {}) {
     Out("\nOptions:\n");
     for (const OptionRow& row : kOptions) {
         if (!(options & row.option)) continue;
@@ -159,7 +191,7 @@ void OutOptions(unsigned options, bool program) {
         } else if (!row.value.empty()) {
             left += "=" + std::string(row.value);
         }
-        std::string help = program ? TakenBy(row) : std::string();
+        std::string help = commands.empty() ? std::string() : TakenBy(commands, row);
         help += row.help;
         if (row.option == kBand) help += Bands(", ", " or ");
         OutItem(left, help);
@@ -172,7 +204,7 @@ void OutNotes(unsigned options, bool manual) {
         animidx::FormatAnimationId(animidx::kLastAddressableId) +
         "; a word\nof - and hexadecimal digits is an ID, not an option.\n");
     if (options & (kPairsFrom | kIdsFrom)) OutParagraph(ListRules());
-    if (options & kBackup) OutParagraph(kBackupRules);
+    if (options & kBackup) OutParagraph(BackupRules());
     if (options & kDryRun) OutParagraph(kPromise);
     // The signals matter where a command writes; the manual has them in a section of their own.
     if ((options & kDryRun) && !manual) OutParagraph(SignalsParagraph());
@@ -183,29 +215,30 @@ void OutNotes(unsigned options, bool manual) {
 void OutEnd(unsigned options, bool manual) {
     if (options & kBackup) {
         Out("\nEnvironment:\n");
-        for (const Operand& variable : kEnvironment) OutItem("  " + std::string(variable.name), variable.help);
+        for (const auto& [name, help] : Environment()) OutItem("  " + std::string(name), help);
     }
     Out(manual ? "\n*Exit status*\n" : "\nExit status:\n");
     // Every row's text in one column, after the widest status.
     std::size_t widest = 0;
-    for (const EndingRow& row : kEndings) widest = std::max(widest, std::to_string(row.status).size());
-    for (const EndingRow& row : kEndings) OutItem("  " + std::to_string(row.status), row.says, widest + 4);
+    const std::vector<EndingRow> endings = AllEndings();
+    for (const EndingRow& row : endings) widest = std::max(widest, std::to_string(row.status).size());
+    for (const EndingRow& row : endings) OutItem("  " + std::to_string(row.status), row.says, widest + 4);
 }
 
-int ProgramHelp(bool manual) {
-    for (const Command& command : kCommands) {
-        OutSynopses(command, &command == &kCommands.front() ? "Usage: " : "  or:  ");
+int OutProgramHelp(std::span<const Command> commands, bool manual) {
+    for (const Command& command : commands) {
+        OutSynopses(command, &command == &commands.front() ? "Usage: " : "  or:  ");
     }
     Out("  or:  " + std::string(kProgram) + " --help | --version\n");
     Out(std::string(kSummary) + "\n\nCommands:\n");
     unsigned options = kHelp | kVersion;
-    for (const Command& command : kCommands) {
+    for (const Command& command : commands) {
         OutItem("  " + std::string(command.name), command.summary);
         options |= command.options;
     }
-    OutOptions(options, true);
+    OutOptions(options, commands);
     OutNotes(options, manual);
-    for (const Command& command : kCommands) {
+    for (const Command& command : commands) {
         if (!command.output.empty()) Out("\nOutput of " + std::string(command.name) + std::string(command.output));
     }
     OutEnd(options, manual);
@@ -304,24 +337,15 @@ void Replace(std::string& text, std::string_view word, const std::string& by) {
 
 }  // namespace
 
-std::string Bands(std::string_view between, std::string_view last) {
-    std::string text;
-    for (std::size_t i = 0; i < animidx::kBands.size(); ++i) {
-        if (i > 0) text += i + 1 == animidx::kBands.size() ? last : between;
-        text += animidx::kBands[i].name;
-    }
-    return text;
-}
+int ProgramHelp(std::span<const Command> commands) { return OutProgramHelp(commands, false); }
 
-int Help() { return ProgramHelp(false); }
-
-int Manual() { return ProgramHelp(true); }
+int Manual(std::span<const Command> commands) { return OutProgramHelp(commands, true); }
 
 int CommandHelp(const Command& command) {
     OutSynopses(command, "Usage: ");
     Out(std::string(command.summary) + "\n\nOperands:\n");
     for (const Operand& operand : command.operands) OutItem("  " + std::string(operand.name), operand.help);
-    OutOptions(command.options, false);
+    OutOptions(command.options);
     OutNotes(command.options, false);
     if (!command.output.empty()) Out("\nOutput" + std::string(command.output));
     OutEnd(command.options, false);
@@ -334,11 +358,11 @@ int Version() {
     return Flushed();
 }
 
-int CompletionScript() {
+int CompletionScript(std::span<const Command> commands) {
     std::string script(kCompletion);
-    std::string commands, lists, valued, flags, options;
-    for (const Command& command : kCommands) {
-        commands += (commands.empty() ? "" : " ") + std::string(command.name);
+    std::string names, lists, valued, flags, options;
+    for (const Command& command : commands) {
+        names += (names.empty() ? "" : " ") + std::string(command.name);
         std::string names;
         for (const OptionRow& row : kOptions) {
             if (command.options & row.option) names += (names.empty() ? "--" : " --") + std::string(row.name);
@@ -355,7 +379,7 @@ int CompletionScript() {
         valued += (valued.empty() ? "" : " | ") + spelled;
         if (row.option & (kPairsFrom | kIdsFrom)) lists += (lists.empty() ? "" : " | ") + spelled;
     }
-    Replace(script, "@COMMANDS@", commands);
+    Replace(script, "@COMMANDS@", names);
     Replace(script, "@OPTIONS@", options);
     Replace(script, "@VALUED@", valued);
     Replace(script, "@LISTS@", lists);

@@ -1,12 +1,13 @@
-#include <cerrno>
-#include <cstdio>
-#include <string>
-#include <string_view>
+#include "System.h"
 
-#include "Arguments.h"
-#include "Commands.h"
+#include <cerrno>
+
+#include "Endings.h"
 
 namespace animidx::cli {
+
+// A signal ends the program as it ends any other: no status of its own.
+const std::span<const EndingRow> kSystemEndings{};
 
 // A terminal takes the bytes as they are: its locale decides how they show.
 void Write(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }

@@ -8,16 +8,22 @@
 #include <string>
 #include <string_view>
 
-#include "Arguments.h"
-#include "Commands.h"
+#include "Endings.h"
+#include "System.h"
 #include "WideTextWin32.h"
 
 namespace animidx::cli {
 
-// The status table states the one the signal hold ends the program with.
-static_assert(StatusOf(Ending::Interrupted) == static_cast<int>(STATUS_CONTROL_C_EXIT));
-
 namespace {
+
+// STATUS_CONTROL_C_EXIT as cmd and PowerShell show it: last, as the unsigned
+// status Windows keeps; the one the signal hold ends the program with.
+constexpr EndingRow kWindowsEndings[] = {
+    {Ending::Interrupted, -1073741510,
+     "ended by Ctrl+C, Ctrl+Break or a closed console (0xC000013A): before the first write, or once the change "
+     "was finished or undone (info shows which)"},
+};
+static_assert(kWindowsEndings[0].status == static_cast<int>(STATUS_CONTROL_C_EXIT));
 
 // Whether the stream writes to a console; asked once for each standard
 // stream, which cannot change while the program runs.
@@ -34,6 +40,8 @@ bool IsConsole(std::FILE* stream) {
 }
 
 }  // namespace
+
+const std::span<const EndingRow> kSystemEndings = kWindowsEndings;
 
 // A console shows bytes in its own code page, which is seldom UTF-8, so it is
 // given characters; pipes and files keep the UTF-8 bytes.

@@ -1,15 +1,16 @@
 // animidx-cli: the window's copy for scripts, its way back, and read-only
-// reports. Its words are read in Arguments.cpp, its commands run in
-// Commands.cpp; it writes with stdio, so that it starts as fast as a C
-// program does.
+// reports. CommandTable.cpp runs it by its table of commands; it writes with
+// stdio, so that it starts as fast as a C program does.
 #include <cstdio>
 #include <new>
 #include <span>
 
-#include "Arguments.h"
-#include "Commands.h"
+#include "CommandTable.h"
+#include "Endings.h"
+#include "Output.h"
 #include "ProcessStart.h"
 #include "SignalHold.h"
+#include "System.h"
 
 int main(int argc, char** argv) {
     namespace cli = animidx::cli;

@@ -15,15 +15,13 @@
 namespace animidx {
 namespace {
 
-constexpr std::string_view kDefaultSuffix = "~";
-
 // A suffix with a separator would put the backup in another folder, and one
 // with a NUL would end its name early, at the file's own name.
 std::string_view SuffixOf(const BackupRequest& request) {
     const std::string& suffix = request.suffix;
     constexpr char kCut[] = {'/', static_cast<char>(std::filesystem::path::preferred_separator), '\0'};
     if (suffix.empty() || suffix.find_first_of(std::string_view(kCut, sizeof kCut)) != std::string::npos)
-        return kDefaultSuffix;
+        return kDefaultBackupSuffix;
     return suffix;
 }
 

@@ -16,9 +16,12 @@ class IndexFile;
 // backups already exist and simple otherwise, or FILE plus the suffix.
 enum class BackupControl { None, Numbered, Existing, Simple };
 
+// The simple backup's suffix when none is given, as in cp.
+inline constexpr std::string_view kDefaultBackupSuffix = "~";
+
 struct BackupRequest {
     BackupControl control = BackupControl::None;
-    std::string suffix = "~";
+    std::string suffix{kDefaultBackupSuffix};
 };
 
 // cp's names for the controls, two for each, in the order cp lists them.

@@ -1,4 +1,4 @@
-// A backup while it is written, each system's own (BackupPosix.cpp,
+// A backup while it is written, each system's own (BackupLinux.cpp,
 // BackupWin32.cpp): a new file that goes again unless it is kept.
 #pragma once
 

@@ -93,10 +93,10 @@ bool Restore(IndexFile& file, Places& places, bool grew) {
 
 CommitResult Commit(IndexFile& file, Plan& plan) {
     const std::error_code failure = WriteAll(file, plan.Changes());
-    if (!failure) return {Committed::Done, {}, file.Close()};
+    if (!failure) return {BatchState::Done, {}, file.Close()};
     const bool restored = Restore(file, plan.Changes(), plan.Grows());
     file.Close();
-    return {restored ? Committed::Undone : Committed::Unknown, failure, {}};
+    return {restored ? BatchState::Undone : BatchState::Unknown, failure, {}};
 }
 
 }  // namespace animidx

@@ -7,18 +7,14 @@
 #include "AnimationIndex.h"
 #include "BatchPlan.h"
 #include "IndexFile.h"
+#include "Outcome.h"
 
 namespace animidx {
 
-// How a commit ended; each place of the plan says what became of it.
-enum class Committed {
-    Done,     // every change is on the disk, in the file the path names
-    Undone,   // a step failed; everything is back as it was, size included
-    Unknown,  // a step failed, and so did putting something back
-};
-
+// How a commit ended (Done, Undone or Unknown); each place of the plan says
+// what became of it.
 struct CommitResult {
-    Committed state = Committed::Done;
+    BatchState state = BatchState::Done;
     std::error_code failure;  // the first failure, when there was one
     std::error_code closed;   // a close that failed once everything was settled
 };

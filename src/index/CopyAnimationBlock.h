@@ -9,13 +9,14 @@
 
 namespace animidx {
 
-// Checks that the new ID is free, then copies the old ID's block over the
-// new ID's place in the file at `path`: a batch of one pair. What became of
-// it, its log and the box that tells a refusal come back in the outcome,
-// which the window shows.
+// Reads the two texts as IDs, checks that the new ID is free, then copies
+// the old ID's block over the new ID's place in the file at `path`: a batch
+// of one pair. What became of it, its log and the box that tells a refusal
+// come back in the outcome, which the window shows.
 inline Outcome CopyAnimationBlock(const std::string& path, const std::string& oldIdText, const std::string& newIdText,
                                   BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting) {
-    return CopyAnimationBlocks(path, {{oldIdText, newIdText}}, mode, open);
+    const CopyPair pair{oldIdText, newIdText};
+    return CopyAnimationBlocks(path, ReadPairs({&pair, 1}), mode, open);
 }
 
 }  // namespace animidx

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -22,15 +21,6 @@ namespace animidx {
 namespace {
 
 constexpr std::size_t kMarkerSize = IndexRecord::kMarkerSize;
-const std::string kChecking(text::kChecking);
-const std::string kError(text::kError);
-#ifdef EDQUOT
-const std::error_code kQuotaExceeded(EDQUOT, std::generic_category());
-#else
-const std::error_code kQuotaExceeded;  // never a cause: causes are errors
-#endif
-
-std::string Text(std::string_view said) { return std::string(said); }
 
 struct Ids {
     AnimationId oldId;
@@ -38,25 +28,18 @@ struct Ids {
 };
 
 using Reason = Outcome::Reason;
+using Lines = std::vector<std::string>;
 
-// A refusal told in an error box.
-Outcome Refusal(Reason reason, std::string text, std::string caption = kError,
-                std::optional<std::size_t> item = std::nullopt, std::error_code cause = {}) {
-    Outcome refused;
-    refused.state = Outcome::State::Refused;
-    refused.reason = reason;
-    refused.box = Outcome::Box::Error;
-    refused.text = std::move(text);
-    refused.caption = std::move(caption);
-    refused.item = item;
-    refused.cause = cause;
+// The refusal with the lines the log shows for it.
+Outcome WithLog(Outcome refused, Lines log) {
+    refused.log = std::move(log);
     return refused;
 }
 
-// An ID text refused: a notice, which has no caption of its own.
-Outcome InvalidId(std::string_view text, std::size_t item) {
-    Outcome refused = Refusal(Reason::InvalidId, Text(text), {}, item);
-    refused.box = Outcome::Box::Notice;
+// The refusal of a batch whose file could not be read, with the system's cause.
+Outcome Unreadable(std::error_code cause) {
+    Outcome refused = ErrorRefusal(Reason::Unreadable, text::WithCause(text::kCannotRead, cause));
+    refused.cause = cause;
     return refused;
 }
 
@@ -66,38 +49,28 @@ std::variant<std::unique_ptr<IndexFile>, Outcome> OpenFile(const std::string& pa
     try {
         return open(path);
     } catch (const FileOpenError& e) {
-        Outcome refused = Refusal(Reason::CannotOpen, e.what(), {}, std::nullopt, e.Cause());
+        Outcome refused = ErrorRefusal(Reason::CannotOpen, e.what(), {});
         refused.box = Outcome::Box::None;
+        refused.cause = e.Cause();
         return refused;
     }
 }
 
-using Lines = std::vector<std::string>;
-
-// The refusal with the lines the log shows for it.
-Outcome WithLog(Outcome refused, Lines log) {
-    refused.log = std::move(log);
-    return refused;
-}
-
-// Plans a batch by calling `planItem` for each item in turn, which returns a
-// refusal or nothing. A file that cannot be read, or memory that runs out,
-// refuses the batch; `at` tells which item was being planned.
-template <typename PlanItem>
-std::optional<Outcome> PlanEach(std::size_t count, Plan& plan, PlanItem planItem) {
-    std::size_t at = 0;
+// Plans a batch, item by item: each item's refusal comes with the lines the
+// log shows for it. Memory that runs out refuses the batch as a whole, with
+// the lines the kind shows once it began.
+template <typename Kind>
+std::optional<Outcome> PlanEach(Kind& kind, Plan& plan) {
     try {
-        for (; at < count; ++at) {
-            if (std::optional<Outcome> refused = planItem(at)) {
+        for (std::size_t at = 0; at < kind.Count(); ++at) {
+            if (std::optional<Outcome> refused = kind.PlanItem(plan, at)) {
                 refused->item = at;
                 return refused;
             }
         }
-    } catch (const ReadError& e) {
-        return Refusal(Reason::Unreadable, text::WithCause(e.what(), e.Cause()), kError, at, e.Cause());
     } catch (const std::bad_alloc&) {
         plan.DropBytes();
-        return Refusal(Reason::CheckFailed, Text(text::kTooLarge));
+        return WithLog(ErrorRefusal(Reason::CheckFailed, text::kTooLarge), kind.Begun());
     }
     return std::nullopt;
 }
@@ -106,37 +79,14 @@ std::optional<Outcome> PlanEach(std::size_t count, Plan& plan, PlanItem planItem
 void TellFailure(Outcome& outcome) {
     if (outcome.state != Outcome::State::Undone && outcome.state != Outcome::State::Unknown) return;
     outcome.box = Outcome::Box::Error;
-    outcome.caption = kError;
+    outcome.caption = text::kError;
     if (outcome.state == Outcome::State::Unknown) {
         outcome.text = text::StateUnknown(outcome.cause);
     } else if (outcome.cause == FileError::Replaced) {
-        outcome.text = Text(text::kReplaced);
+        outcome.text = text::kReplaced;
     } else {
         outcome.text = text::CannotWrite(outcome.cause);
     }
-}
-
-Outcome::State StateOf(Committed committed) {
-    switch (committed) {
-        case Committed::Done: return Outcome::State::Done;
-        case Committed::Undone: return Outcome::State::Undone;
-        case Committed::Unknown: break;
-    }
-    return Outcome::State::Unknown;
-}
-
-// The lines the log shows of a batch that stopped before it wrote: Begun
-// from the open on, Stopped once an item's checks refused it. A kind without
-// lines of its own shows none.
-template <typename Kind>
-Lines Begun(const Kind& kind) {
-    if constexpr (requires { kind.Begun(); }) return kind.Begun();
-    return {};
-}
-template <typename Kind>
-Lines Stopped(const Kind& kind) {
-    if constexpr (requires { kind.Stopped(); }) return kind.Stopped();
-    return {};
 }
 
 // Why the backup failed, and where the last simple backup is when the
@@ -161,12 +111,13 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
         // Inside the hold, so that a signal never leaves half a backup.
         kept = KeepBackup(path, file, backup);
         if (kept.failure) {
-            return WithLog(Refusal(Reason::CheckFailed, CannotBackUp(kept), kError, std::nullopt, kept.failure),
-                           Begun(kind));
+            Outcome refused = ErrorRefusal(Reason::CheckFailed, CannotBackUp(kept));
+            refused.cause = kept.failure;
+            return WithLog(std::move(refused), kind.Begun());
         }
         const CommitResult committed = Commit(file, plan);
-        outcome.state = StateOf(committed.state);
-        outcome.cause = committed.state == Committed::Done ? committed.closed : committed.failure;
+        outcome.state = committed.state;
+        outcome.cause = committed.state == BatchState::Done ? committed.closed : committed.failure;
     }
     plan.DropBytes();
     // The file is settled: from here on nothing may turn into a failure.
@@ -185,14 +136,11 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
 }
 
 // Whether a place the batch tried to write holds none of it: the system took
-// none of its bytes with an error by which it refuses a write whole (a size
-// limit, a full disk), and it was put back. Any other error may come after
-// the bytes landed, as on a network file system.
+// none of its bytes with an error by which it refuses a write whole, and it
+// was put back.
 bool WroteNothing(const Place& place, std::size_t written, std::error_code cause) {
     if (!place.Tried()) return true;
-    const bool refusedWhole =
-        cause == std::errc::file_too_large || cause == std::errc::no_space_on_device || cause == kQuotaExceeded;
-    return written == 0 && place.putBack && refusedWhole;
+    return written == 0 && place.putBack && RefusedWhole(cause);
 }
 
 // After a failed write, what became of one ID's place, of whose bytes the
@@ -205,16 +153,7 @@ std::string UndoLine(const Place& place, std::size_t written, std::error_code ca
 
 std::optional<Outcome> RefusedForNoFile(const std::string& path) {
     if (IsExistingFile(PathFromUtf8(path))) return std::nullopt;
-    return Refusal(Reason::NoFile, Text(text::kNoFile));
-}
-
-// Both IDs of a pair, or the refusal of the first that is none.
-std::variant<Ids, Outcome> ParsePair(const CopyPair& pair, std::size_t item) {
-    const auto oldId = ParseAnimationId(pair.oldIdText);
-    if (!oldId) return InvalidId(text::kOldIdInvalid, item);
-    const auto newId = ParseAnimationId(pair.newIdText);
-    if (!newId) return InvalidId(text::kNewIdInvalid, item);
-    return Ids{*oldId, *newId};
+    return ErrorRefusal(Reason::NoFile, text::kNoFile);
 }
 
 // The lines a copy logs once it has passed each check.
@@ -227,23 +166,33 @@ std::string SeekLine(Ids ids) { return text::SeekLine(BlockOf(ids.newId).ByteOff
 std::size_t CopyLength(Ids ids) { return std::min(BlockOf(ids.oldId).ByteLength(), BlockOf(ids.newId).ByteLength()); }
 
 // Checks one copy on the file as the batch will have made it, and plans it:
-// the new ID must be free, the old block wholly inside the file. Returns the
-// refusal, if any; `newIdFree` tells whether the first check passed. Throws
-// ReadError.
-std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer, bool& newIdFree) {
-    newIdFree = FirstRecordEmpty(plan, ids.newId);
-    if (!newIdFree) {
-        const bool beyond = BlockOf(ids.newId).MarkerEnd() > plan.Size();
-        return Refusal(beyond ? Reason::NewIdBeyondEnd : Reason::CheckFailed, Text(text::kInUse),
-                       Text(text::kInUseCaption));
+// the new ID must be free, the old block wholly inside the file, and the
+// file readable. Returns the refusal, if any, with the lines a single copy
+// shows when it stops there: its band, once the new ID was found free.
+std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>& buffer) {
+    bool newIdFree = false;
+    const auto refused = [&](Outcome refusal) {
+        Lines log{std::string(text::kChecking)};
+        if (newIdFree) log.push_back(BandLine(ids));
+        return WithLog(std::move(refusal), std::move(log));
+    };
+    try {
+        newIdFree = FirstRecordEmpty(plan, ids.newId);
+        if (!newIdFree) {
+            const bool beyond = BlockOf(ids.newId).MarkerEnd() > plan.Size();
+            return refused(
+                ErrorRefusal(beyond ? Reason::NewIdBeyondEnd : Reason::CheckFailed, text::kInUse, text::kInUseCaption));
+        }
+        buffer.resize(BlockOf(ids.oldId).ByteLength());
+        const Transfer read = plan.ReadAt(BlockOf(ids.oldId).ByteOffset(), buffer);
+        if (read.Failed()) return refused(Unreadable(read.error));
+        // A block cut short by the end of the file would reach the new ID padded
+        // with zeros: refuse it before anything is written.
+        if (read.count < buffer.size()) return refused(ErrorRefusal(Reason::CheckFailed, text::kOldBeyondEnd));
+        plan.Write(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
+    } catch (const ReadError& e) {
+        return refused(Unreadable(e.Cause()));
     }
-    buffer.resize(BlockOf(ids.oldId).ByteLength());
-    const Transfer read = plan.ReadAt(BlockOf(ids.oldId).ByteOffset(), buffer);
-    if (read.Failed()) throw ReadError(read.error);
-    // A block cut short by the end of the file would reach the new ID padded
-    // with zeros: refuse it before anything is written.
-    if (read.count < buffer.size()) return Refusal(Reason::CheckFailed, Text(text::kOldBeyondEnd));
-    plan.Write(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
     return std::nullopt;
 }
 
@@ -252,60 +201,44 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
     return std::min(place.bodyWritten, CopyLength(ids) - kMarkerSize) + place.markerWritten;
 }
 
-// The skeleton every batch shares: a file must be at the path, the texts are
-// checked before it is opened, the file is opened once, every item is checked
-// and planned (a refusal stops the batch before anything is written), then
-// the plan is written and the log tells what became of each item. `Kind`
-// says what makes the batch a copy or a clear; a kind without texts to check
-// or lines before its writes leaves out Prepare, Begun and Stopped.
+// The skeleton every batch shares: a file must be at the path, then the
+// edge's refusal of what it read is told, if it made one, before the file is
+// opened, once; every item is checked and planned (a refusal stops the batch
+// before anything is written), then the plan is written and the log tells
+// what became of each item. `Kind` says what makes the batch a copy or a
+// clear: the lines its log shows from the open on (Begun), how to check and
+// plan an item, and what became of each (Tell).
 template <typename Kind>
-Outcome RunBatch(const std::string& path, Kind& kind, BatchMode mode, const IndexFileOpener& open,
-                 const BackupRequest& backup) {
+Outcome RunBatch(const std::string& path, Kind& kind, const std::optional<Outcome>& edgeRefused, BatchMode mode,
+                 const IndexFileOpener& open, const BackupRequest& backup) {
     if (std::optional<Outcome> refused = RefusedForNoFile(path)) return *refused;
-    if constexpr (requires { kind.Prepare(); }) {
-        if (std::optional<Outcome> refused = kind.Prepare()) return *refused;
-    }
+    if (edgeRefused) return *edgeRefused;
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
-    if (Outcome* refused = std::get_if<Outcome>(&opened)) return WithLog(std::move(*refused), Begun(kind));
+    if (Outcome* refused = std::get_if<Outcome>(&opened)) return WithLog(std::move(*refused), kind.Begun());
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
     Plan plan(*file);
-    std::optional<Outcome> refused =
-        PlanEach(kind.Count(), plan, [&](std::size_t at) { return kind.PlanItem(plan, at); });
-    if (refused) return WithLog(std::move(*refused), Stopped(kind));
+    if (std::optional<Outcome> refused = PlanEach(kind, plan)) return *std::move(refused);
     return Settle(*file, plan, mode, kind, path, backup);
 }
 
 // Copies of blocks, pair by pair.
 class Copies {
 public:
-    explicit Copies(const std::vector<CopyPair>& pairs) : pairs_(pairs) {}
+    explicit Copies(std::span<const IdPair> pairs) {
+        ids_.reserve(pairs.size());
+        for (const IdPair& pair : pairs) ids_.push_back({pair.oldId.Value(), pair.newId.Value()});
+    }
 
-    std::optional<Outcome> Prepare() {
-        for (std::size_t i = 0; i < pairs_.size(); ++i) {
-            std::variant<Ids, Outcome> parsed = ParsePair(pairs_[i], i);
-            if (Outcome* refused = std::get_if<Outcome>(&parsed)) return std::move(*refused);
-            ids_.push_back(std::get<Ids>(parsed));
-        }
-        return std::nullopt;
-    }
-    // Once the IDs are read, the log says what is checked first.
-    static Lines Begun() { return {kChecking}; }
+    // Once the file is found, the log says what is checked first.
+    static Lines Begun() { return {std::string(text::kChecking)}; }
     std::size_t Count() const { return ids_.size(); }
-    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
-        checking_ = at;
-        newIdFree_ = false;
-        return CheckAndPlan(plan, ids_[at], buffer_, newIdFree_);
-    }
     // A batch that stops shows the lines of the pair that stopped it, as a
-    // single copy does: its band once its new ID was found free.
-    Lines Stopped() const {
-        if (!newIdFree_) return Begun();
-        return {kChecking, BandLine(ids_[checking_])};
-    }
+    // single copy does.
+    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) { return CheckAndPlan(plan, ids_[at], buffer_); }
     // One that is written shows every pair's lines.
     void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
         for (const Ids& pair : ids_) {
-            log.insert(log.end(), {kChecking, BandLine(pair), ReadLine(pair), SeekLine(pair)});
+            log.insert(log.end(), {std::string(text::kChecking), BandLine(pair), ReadLine(pair), SeekLine(pair)});
             if (mode == BatchMode::DryRun) {
                 log.push_back(text::WouldWriteLine(CopyLength(pair), pair.newId));
                 continue;
@@ -322,10 +255,7 @@ public:
     }
 
 private:
-    const std::vector<CopyPair>& pairs_;
     std::vector<Ids> ids_;
-    std::size_t checking_ = 0;  // the pair being checked
-    bool newIdFree_ = false;
     std::vector<std::byte> buffer_;
 };
 
@@ -333,18 +263,25 @@ private:
 // marker held, so that a mistaken clear can be put back by hand.
 class Clears {
 public:
-    explicit Clears(const std::vector<AnimationId>& ids) : ids_(ids), items_(ids.size()) {}
+    explicit Clears(std::span<const AnimationId> ids) : ids_(ids), items_(ids.size()) {}
 
+    // A clear shows no line before it writes: a refused one leaves an empty log.
+    static Lines Begun() { return {}; }
     std::size_t Count() const { return ids_.size(); }
     std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
         const AnimationBlock block = BlockOf(ids_[at]);
-        if (block.MarkerEnd() > plan.SizeAtOpen()) return Refusal(Reason::CheckFailed, Text(text::kIdBeyondEnd));
+        if (block.MarkerEnd() > plan.SizeAtOpen())
+            return WithLog(ErrorRefusal(Reason::CheckFailed, text::kIdBeyondEnd), {});
         Item& item = items_[at];
-        const Transfer read = plan.ReadAt(block.ByteOffset(), item.marker);
-        if (read.Failed()) throw ReadError(read.error);
-        item.wasFree = IndexRecord::IsEmptyMarker(item.marker);
-        item.clearedBefore = item.wasFree && plan.Changes().contains(block.ByteOffset());
-        if (!item.wasFree) plan.Write(block.ByteOffset(), IndexRecord::kEmptyMarker);
+        try {
+            const Transfer read = plan.ReadAt(block.ByteOffset(), item.marker);
+            if (read.Failed()) return WithLog(Unreadable(read.error), {});
+            item.wasFree = IndexRecord::IsEmptyMarker(item.marker);
+            item.clearedBefore = item.wasFree && plan.Changes().contains(block.ByteOffset());
+            if (!item.wasFree) plan.Write(block.ByteOffset(), IndexRecord::kEmptyMarker);
+        } catch (const ReadError& e) {
+            return WithLog(Unreadable(e.Cause()), {});
+        }
         return std::nullopt;
     }
     void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
@@ -374,22 +311,36 @@ private:
         return text::ClearedLine(id, item.marker);
     }
 
-    const std::vector<AnimationId>& ids_;
+    std::span<const AnimationId> ids_;
     std::vector<Item> items_;
 };
 
 }  // namespace
 
+Outcome CopyAnimationBlocks(const std::string& path, const TypedItems<IdPair>& pairs, BatchMode mode,
+                            const IndexFileOpener& open, const BackupRequest& backup) {
+    Copies copies(pairs.items);
+    return RunBatch(path, copies, pairs.refused, mode, open, backup);
+}
+
 Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>& pairs, BatchMode mode,
                             const IndexFileOpener& open, const BackupRequest& backup) {
-    Copies copies(pairs);
-    return RunBatch(path, copies, mode, open, backup);
+    return CopyAnimationBlocks(path, ReadPairs(pairs), mode, open, backup);
+}
+
+Outcome ClearAnimationIds(const std::string& path, const TypedItems<TypedId>& ids, BatchMode mode,
+                          const IndexFileOpener& open, const BackupRequest& backup) {
+    std::vector<AnimationId> values;
+    values.reserve(ids.items.size());
+    for (const TypedId& id : ids.items) values.push_back(id.Value());
+    Clears clears(values);
+    return RunBatch(path, clears, ids.refused, mode, open, backup);
 }
 
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids, BatchMode mode,
                           const IndexFileOpener& open, const BackupRequest& backup) {
     Clears clears(ids);
-    return RunBatch(path, clears, mode, open, backup);
+    return RunBatch(path, clears, std::nullopt, mode, open, backup);
 }
 
 }  // namespace animidx

@@ -27,8 +27,8 @@ std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<s
         throw std::invalid_argument("FreeRanges: the buffer must hold at least one block of the band");
     // A copy takes an ID as the new one when its marker lies inside the file,
     // even when the rest of its block does not.
-    constexpr auto marker = static_cast<std::int64_t>(IndexRecord::kMarkerSize);
-    const std::int64_t room = file.Size() - firstBlock.ByteOffset() - marker;
+    constexpr auto markerBytes = static_cast<std::int64_t>(IndexRecord::kMarkerSize);
+    const std::int64_t room = file.Size() - firstBlock.ByteOffset() - markerBytes;
     const std::int64_t inside = room < 0 ? 0 : room / blockBytes + 1;
     const std::int64_t last = std::min<std::int64_t>(ids.last, ids.first + inside - 1);
 

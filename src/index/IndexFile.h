@@ -1,6 +1,6 @@
 // The index file, opened for reading and writing and held exclusively for as
 // long as this object lives. IndexFile.cpp holds what every system shares;
-// IndexFilePosix.cpp and IndexFileWin32.cpp what each does its own way.
+// IndexFileLinux.cpp and IndexFileWin32.cpp what each does its own way.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +60,12 @@ struct Transfer {
 
     bool Failed() const { return static_cast<bool>(error); }
 };
+
+// Whether a write the system refused with `cause` took none of its bytes:
+// it refuses a write whole for a size limit, a full disk or a disk quota.
+// Any other error may come after the bytes landed, as on a network file
+// system.
+bool RefusedWhole(std::error_code cause);
 
 // The system failed to read the file, which is not the same as its end: what
 // could not be read tells nothing about the IDs. Its text is what the user

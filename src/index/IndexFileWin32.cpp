@@ -106,6 +106,12 @@ struct IndexFile::System {
     HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
+// The C++ library takes ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL for a
+// full disk.
+bool RefusedWhole(std::error_code cause) {
+    return cause == std::errc::file_too_large || cause == std::errc::no_space_on_device;
+}
+
 bool IsExistingFile(const std::filesystem::path& path) {
     const std::wstring& name = path.native();
     if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;

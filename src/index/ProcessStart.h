@@ -2,12 +2,8 @@
 // in ProcessStartPosix.cpp and ProcessStartWin32.cpp.
 #pragma once
 
-#include <array>
+#include <span>
 #include <string_view>
-
-#ifndef _WIN32
-#include <signal.h>
-#endif
 
 namespace animidx {
 
@@ -25,14 +21,9 @@ struct IgnoredSignal {
     int number;
 };
 
-#ifdef _WIN32
-// A write cut short or into a closed pipe fails as a call: there is no signal.
-inline constexpr std::array<IgnoredSignal, 0> kIgnoredSignals{};
-#else
-// So that a write cut short by a closed pipe or a file-size limit fails as a
-// call the program reports, instead of ending it half-way.
-inline constexpr std::array<IgnoredSignal, 2> kIgnoredSignals{{{"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}}};
-#endif
+// This system's: none on Windows, where a write cut short or into a closed
+// pipe fails as a call.
+extern const std::span<const IgnoredSignal> kIgnoredSignals;
 
 // Puts the null device on every standard descriptor that is closed, so that a
 // file opened later can never take its number and receive what the program

@@ -5,13 +5,16 @@
 #include <cstdlib>
 
 #include "ProcessStart.h"
-#include "SignalHold.h"
 
 namespace animidx {
 
 const char* const kNullDevice = "/dev/null";
 
 namespace {
+
+// So that a write cut short by a closed pipe or a file-size limit fails as a
+// call the program reports, instead of ending it half-way.
+constexpr IgnoredSignal kPosixIgnored[] = {{"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}};
 
 // What SIGPIPE did when the program started: ignored, or its default.
 void (*pipeAtStart)(int) = SIG_DFL;
@@ -26,6 +29,8 @@ void FillWithNull(int fd) {
 
 }  // namespace
 
+const std::span<const IgnoredSignal> kIgnoredSignals = kPosixIgnored;
+
 ClosedStreams PrepareProcess() {
     ClosedStreams closed;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -37,7 +42,6 @@ ClosedStreams PrepareProcess() {
         void (*const before)(int) = std::signal(ignored.number, SIG_IGN);
         if (ignored.number == SIGPIPE) pipeAtStart = before;
     }
-    SignalHold::Prepare();
     return closed;
 }
 

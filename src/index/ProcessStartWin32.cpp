@@ -7,6 +7,8 @@ namespace animidx {
 
 const char* const kNullDevice = "NUL";
 
+const std::span<const IgnoredSignal> kIgnoredSignals{};
+
 namespace {
 
 bool Missing(DWORD which) {

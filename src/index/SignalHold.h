@@ -1,12 +1,10 @@
 // The signals a write phase holds. SignalHold.cpp holds what every system
-// shares; SignalHoldPosix.cpp and SignalHoldWin32.cpp the rest.
+// shares; SignalHoldLinux.cpp and SignalHoldWin32.cpp the rest, each with
+// its system's table of held signals.
 #pragma once
 
+#include <span>
 #include <string_view>
-
-#ifndef _WIN32
-#include <signal.h>
-#endif
 
 namespace animidx {
 
@@ -22,40 +20,8 @@ struct HeldSignal {
 
 inline constexpr int kRealTimeSignals = -1;
 
-#ifdef _WIN32
-// The numbers are the console events' (CTRL_C_EVENT and the like).
-inline constexpr HeldSignal kHeldSignals[] = {{"Ctrl+C", 0}, {"Ctrl+Break", 1}, {"a closed console", 2}};
-#else
-inline constexpr HeldSignal kHeldSignals[] = {
-    {"SIGINT", SIGINT},
-    {"SIGTERM", SIGTERM},
-    {"SIGHUP", SIGHUP},
-    {"SIGQUIT", SIGQUIT},
-    {"SIGPIPE", SIGPIPE},
-    {"SIGALRM", SIGALRM},
-    {"SIGUSR1", SIGUSR1},
-    {"SIGUSR2", SIGUSR2},
-    {"SIGXCPU", SIGXCPU},
-    {"SIGXFSZ", SIGXFSZ},
-    {"SIGVTALRM", SIGVTALRM},
-    {"SIGPROF", SIGPROF},
-    {"SIGIO", SIGIO},
-#ifdef SIGPWR
-    {"SIGPWR", SIGPWR},
-#endif
-#ifdef SIGSTKFLT
-    {"SIGSTKFLT", SIGSTKFLT},
-#endif
-    {"the real-time signals", kRealTimeSignals},
-    {"SIGABRT", SIGABRT, true},
-    {"SIGBUS", SIGBUS, true},
-    {"SIGFPE", SIGFPE, true},
-    {"SIGILL", SIGILL, true},
-    {"SIGSEGV", SIGSEGV, true},
-    {"SIGTRAP", SIGTRAP, true},
-    {"SIGSYS", SIGSYS, true},
-};
-#endif
+// This system's: the signals on Linux, the console events on Windows.
+extern const std::span<const HeldSignal> kHeldSignals;
 
 // While one lives, every signal of kHeldSignals waits: a write phase is
 // finished, or undone, before it takes effect, and the first to come takes
@@ -68,7 +34,8 @@ public:
     SignalHold(const SignalHold&) = delete;
     SignalHold& operator=(const SignalHold&) = delete;
 
-    // What the system needs before the first hold; PrepareProcess calls it.
+    // Windows: puts the console's handler in place before the first hold;
+    // PrepareProcess calls it there. Other systems need nothing.
     static void Prepare();
     // For a program of one thread that, once started, changes a signal's
     // handling only to put it back (as the lease test does with SIGIO): what
@@ -76,10 +43,13 @@ public:
     // outside a hold takes effect at once, as it would without it. Saves the
     // system calls that giving everything back at the end of each hold costs.
     // Such a program also holds the real-time signals the C library keeps for
-    // itself, which take effect after the others.
-    static void KeepForTheProcess();
+    // itself, which take effect after the others. On Windows the console's
+    // handler is the process's from the start: nothing changes.
+    static void KeepForTheProcess() { keepForTheProcess_ = true; }
 
 private:
+    static inline bool keepForTheProcess_ = false;
+
     // The system's side of the outermost hold: what stops the signals, and
     // what lets them go.
     static void Hold();

@@ -9,9 +9,9 @@
 namespace animidx {
 namespace {
 
-static_assert(kHeldSignals[0].number == CTRL_C_EVENT && kHeldSignals[1].number == CTRL_BREAK_EVENT &&
-                  kHeldSignals[2].number == CTRL_CLOSE_EVENT,
-              "the table names the console events the handler holds");
+// The console events the handler holds.
+constexpr HeldSignal kConsoleEvents[] = {
+    {"Ctrl+C", CTRL_C_EVENT}, {"Ctrl+Break", CTRL_BREAK_EVENT}, {"a closed console", CTRL_CLOSE_EVENT}};
 
 std::mutex holdMutex;
 std::condition_variable holdEnded;
@@ -37,10 +37,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-void SignalHold::Prepare() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+const std::span<const HeldSignal> kHeldSignals = kConsoleEvents;
 
-// The console's handler is the process's from Prepare on already.
-void SignalHold::KeepForTheProcess() {}
+void SignalHold::Prepare() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 void SignalHold::Hold() {
     const std::lock_guard lock(holdMutex);

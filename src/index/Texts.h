@@ -27,6 +27,9 @@ inline constexpr std::string_view kIdBeyondEnd = "The Animation ID lies beyond t
 inline constexpr std::string_view kTooLarge = "Not enough memory for a batch this large";
 inline constexpr std::string_view kCannotOpen = "Cannot open file ";  // followed by the path
 inline constexpr std::string_view kCannotRead = "Could not read anim.idx!";
+// What a message adds when the file's state is unknown: the report that
+// tells it, which the window comes with too.
+inline constexpr std::string_view kStateShownByInfo = "\"animidx-cli info\" shows it.";
 inline constexpr std::string_view kReplaced =
     "anim.idx was replaced or removed while it was being written: the file at its path was not changed";
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Texts.h"
+
 namespace animidx::window {
 namespace {
 
@@ -44,8 +46,7 @@ void ShowOutcome(const Outcome& outcome, MessageSink& sink,
     if (outcome.box == Outcome::Box::Notice) return sink.NoticeBox(outcome.text);
     if (outcome.box != Outcome::Box::Error) return;
     if (outcome.state != Outcome::State::Unknown) return sink.ErrorBox(outcome.text, outcome.caption);
-    // The window comes with the command line.
-    sink.ErrorBox(outcome.text + " \"animidx-cli info\" shows it.", outcome.caption);
+    sink.ErrorBox(outcome.text + " " + std::string(text::kStateShownByInfo), outcome.caption);
 }
 
 }  // namespace animidx::window

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "Commands.h"
+#include "Endings.h"
 #include "FolderContents.h"
 #include "IndexFile.h"
 #include "StandardIndex.h"
@@ -87,6 +87,9 @@ TEST_F(CliTest, CommandLines) {
         {{"copy", "@FILE@", "-xy", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
         {{"copy", "-xh", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-x'\n" + kTry},
         {{"copy", "-dry-run", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-dry-run'; did you mean '--dry-run'?\n" + kTry},
+        {{"free", "-list", "@FILE@"}, 2, "", "animidx-cli: unknown option '-list'; did you mean '--list'?\n" + kTry},
+        // copy has no --list to hint at.
+        {{"copy", "-list", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: unknown option '-l'\n" + kTry},
         {{"copy", "@FILE@", "C8", "C9", "--force"}, 2, "", "animidx-cli: unknown option '--force'\n" + kTry},
         {{"copy", "--version", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: '--version' is not an option of copy\n" + kTry},
         {{"copy", "--dry-run=1", "@FILE@", "C8", "C9"}, 2, "", "animidx-cli: option '--dry-run' takes no value\n" + kTry},
@@ -128,6 +131,11 @@ TEST_F(CliTest, CommandLines) {
         {{"records", "@MISSING@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"info", "@MISSING@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"free", "@MISSING@"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
+        // The file is checked before the IDs, as the window checks them.
+        {{"copy", "@MISSING@", "zz", "C9"}, 3, "", kNoFile},
+        {{"clear", "@MISSING@", "zz"}, 3, "", kNoFile},
+        {{"info", "@MISSING@", "zz"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
+        {{"records", "@MISSING@", "C8", "zz"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"copy", "@FILE@", "0xC8", "C9"}, 2, "", "animidx-cli: " + Invalid(kOld, "0xC8")},
         {{"copy", "@FILE@", "C8", "F9B5C"}, 2, "", "animidx-cli: " + Invalid(kNew, "F9B5C")},
         {{"copy", "@FILE@", "C8", "C9", "0", "xyz"}, 2, "", "animidx-cli: pair 2 (0 -> xyz): " + Invalid(kNew, "xyz")},
@@ -262,6 +270,11 @@ TEST_F(CliTest, ListsGiveTheBatchOfTheSameOperands) {
         {"no ID in two lists", "\n", {"info", "@FILE@", "--ids-from=@LIST@", "--ids-from=@LIST2@"}, {}, 2, "animidx-cli: @LIST@, @LIST2@: no ID in the lists\n", "# none\n"},
         {"a bad line in the second list", "C8\n", {"info", "@FILE@", "--ids-from=@LIST@", "--ids-from=@LIST2@"}, {}, 2, "animidx-cli: @LIST2@:2: Enter a valid Animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n", "C9\nzz\n"},
         {"no list", "", {"info", "@FILE@", "--ids-from=@MISSING@"}, {}, 2, "animidx-cli: cannot read the list '@MISSING@' (@NOFILE@)\n"},
+        // Operands first, then each list's lines in order, once the file was found.
+        {"a wrong operand before a wrong list", "C8 C9\nzz\n", {"copy", "@FILE@", "zz", "C9", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: pair 1 (zz -> C9): Enter a valid Animation ID: 'zz' (hexadecimal, 0 to F9B5B)\n"},
+        {"a wrong line before a list that cannot be read", "zz\n", {"clear", "@FILE@", "C8", "--ids-from=@LIST@", "--ids-from=@MISSING@"}, {}, 2, "animidx-cli: @LIST@:1: Enter a valid Animation ID: 'zz' (hexadecimal, 0 to F9B5B)" + kHeaderHint + "\n"},
+        {"no file, and a wrong list", "zz C9\n", {"copy", "@MISSING@", "--pairs-from=@LIST@"}, {}, 3, kNoFile},
+        {"no file, and a list that cannot be read", "", {"info", "@MISSING@", "--ids-from=@MISSING@"}, {}, 3, "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {"a list and no FILE", "C8 C9\n", {"copy", "--pairs-from=@LIST@"}, {}, 2, "animidx-cli: missing operand FILE\n" + kTry},
         // clang-format on
     };
@@ -548,16 +561,32 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
         }
         const std::string help = Flowed(result.out);
         EXPECT_NE(help.find("Exit status: 0 "), std::string::npos) << help;
-        for (const cli::EndingRow& row : cli::kEndings) {
+        const std::vector<cli::EndingRow> endings = cli::AllEndings();
+        for (const cli::EndingRow& row : endings) {
             EXPECT_NE(help.find(" " + std::to_string(row.status) + " " + std::string(row.says)), std::string::npos)
                 << row.says;
         }
         EXPECT_NE(help.find("from 0 to " + FormatAnimationId(kLastAddressableId) + ";"), std::string::npos);
         // One column for the texts of all rows, each beside its status.
         const std::vector<std::size_t> columns = StatusTextColumns(result.out);
-        EXPECT_EQ(columns.size(), std::size(cli::kEndings)) << result.out;
+        EXPECT_EQ(columns.size(), endings.size()) << result.out;
         EXPECT_EQ(std::set<std::size_t>(columns.begin(), columns.end()).size(), 1u) << result.out;
         EXPECT_EQ(std::count(columns.begin(), columns.end(), std::string::npos), 0) << result.out;
+    }
+}
+
+// The help of a command that keeps backups names every control by all its
+// names, and the suffix a simple backup takes when none is given.
+TEST_F(CliTest, HelpNamesEveryBackupControl) {
+    for (const char* command : {"copy", "clear"}) {
+        SCOPED_TRACE(command);
+        const std::string help = Flowed(RunCli(dir, {command, "--help"}).out);
+        EXPECT_NE(help.find("CONTROL names the backup: none or off (none), numbered or t (FILE.~N~), existing or nil "
+                            "(numbered where numbered backups exist, simple otherwise), simple or never (FILE and the "
+                            "suffix)."),
+                  std::string::npos)
+            << help;
+        EXPECT_NE(help.find("the suffix when -S is not given (~ when unset)"), std::string::npos) << help;
     }
 }
 
@@ -569,10 +598,17 @@ TEST_F(CliTest, LocksAgainstTheWindowAndEachOther) {
         EXPECT_EQ(copy.err, "animidx-cli: Cannot open file " + file + " (the file is open in another program)\n");
         EXPECT_EQ(RunCli(dir, {"info", file, "C8"}).status, 3);
         EXPECT_EQ(RunCli(dir, {"free", file}).status, 3);
-        // ID texts are checked before the file is opened, in a batch as in a single copy.
+        // ID texts are checked before the file is opened, in a batch as in a
+        // single copy, and by every command.
         const Result invalid = RunCli(dir, {"copy", file, "C8", "C9", "0", "xyz"});
         EXPECT_EQ(invalid.status, 2);
         EXPECT_EQ(invalid.err, "animidx-cli: pair 2 (0 -> xyz): " + Invalid(kNew, "xyz"));
+        for (const char* command : {"clear", "info", "records"}) {
+            SCOPED_TRACE(command);
+            const Result id = RunCli(dir, {command, file, "xyz"});
+            EXPECT_EQ(id.status, 2);
+            EXPECT_EQ(id.err, "animidx-cli: " + Invalid(kOld, "xyz"));
+        }
     }
     IndexFile reader(file, IndexFile::Access::ReadOnly);
     EXPECT_EQ(RunCli(dir, {"free", file, "--band", "high"}).status, 0);

@@ -1,6 +1,5 @@
-// The commands over a file layer that fails on cue.
-#include "Commands.h"
-
+// The commands over a file layer that fails on cue, and what their words
+// ask for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,10 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "Arguments.h"
+#include "BackupOptions.h"
+#include "CommandTable.h"
+#include "Endings.h"
 #include "FaultyFile.h"
 #include "StandardIndex.h"
+#include "Output.h"
+#include "Reports.h"
 #include "TempIndex.h"
+#include "WriteCommands.h"
 
 namespace animidx::cli {
 namespace {
@@ -95,6 +99,12 @@ TEST(CommandsTest, AReadErrorOrAFileCutEndsEveryCommand) {
          FileError::Shortened, "high\t0\t-\n"},
     };
     using Command = std::function<int(std::FILE*, std::FILE*, const IndexFileOpener&, const IndexFileOpener&)>;
+    const auto words = [&](std::vector<std::string> ids) {
+        Request request;
+        request.operands = {path};
+        request.operands.insert(request.operands.end(), ids.begin(), ids.end());
+        return request;
+    };
     const struct {
         const char* name;
         Command command;
@@ -103,27 +113,27 @@ TEST(CommandsTest, AReadErrorOrAFileCutEndsEveryCommand) {
     } commands[] = {
         {"copy",
          [&](std::FILE* out, std::FILE* err, const IndexFileOpener& writer, const IndexFileOpener&) {
-             return Copy(path, {{"C8", "C9"}}, false, out, err, writer);
+             return Copy(words({"C8", "C9"}), {out, err, writer});
          },
          "", kChecking + "\n"},
         {"clear",
          [&](std::FILE* out, std::FILE* err, const IndexFileOpener& writer, const IndexFileOpener&) {
-             return Clear(path, {"C8"}, false, out, err, writer);
+             return Clear(words({"C8"}), {out, err, writer});
          },
          "ID C8: ", ""},
         {"info",
          [&](std::FILE* out, std::FILE* err, const IndexFileOpener&, const IndexFileOpener& reader) {
-             return Info(path, {"C9"}, out, err, reader);
+             return Info(words({"C9"}), {out, err, reader});
          },
          "", ""},
         {"records",
          [&](std::FILE* out, std::FILE* err, const IndexFileOpener&, const IndexFileOpener& reader) {
-             return Records(path, {"C8"}, out, err, reader);
+             return Records(words({"C8"}), {out, err, reader});
          },
          "", ""},
         {"free",
          [&](std::FILE* out, std::FILE* err, const IndexFileOpener&, const IndexFileOpener& reader) {
-             return Free(path, std::nullopt, false, out, err, reader);
+             return Free(words({}), {out, err, reader});
          },
          "", ""},
     };
@@ -173,7 +183,9 @@ TEST(CommandsTest, AFailedWriteSaysWhyAndWhatBecameOfTheFile) {
         SCOPED_TRACE(c.name);
         WriteFile(path, before);
         CapturedStream out, err;
-        EXPECT_EQ(Copy(path, {{"C8", "C9"}}, false, out.get(), err.get(), FaultyOpener(c.faults)), c.status);
+        Request request;
+        request.operands = {path, "C8", "C9"};
+        EXPECT_EQ(Copy(request, {out.get(), err.get(), FaultyOpener(c.faults)}), c.status);
         EXPECT_EQ(err.Text(), c.err);
     }
 }

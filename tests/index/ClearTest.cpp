@@ -172,5 +172,48 @@ TEST(ClearTest, WhatAClearWritesAndSays) {
     }
 }
 
+// IDs an edge read are cleared as the values they name; the edge's refusal
+// is told once a file is found at the path, and before the file is opened.
+TEST(ClearTest, WhatTheEdgeReadIsToldInTheOrderOfTheChecks) {
+    TempDir dir;
+    const StandardIndex file(dir / "anim.idx");
+    const auto read = [](bool refused) {
+        TypedItems<TypedId> ids;
+        ids.items.push_back(*ids.words.Read("00c8"));
+        if (refused) ids.refused = NoticeRefusal(Outcome::Reason::InvalidId, "Enter a valid Animation ID");
+        return ids;
+    };
+    const Box refusedBox = {"notice", "Enter a valid Animation ID", ""};
+    const struct {
+        const char* name;
+        std::string path;
+        bool refused;
+        Lines lines;
+        std::vector<Box> boxes;
+        Bytes after;
+    } cases[] = {
+        {"no file, and a refusal", dir / "missing.idx", true, {"earlier"}, {kMissingBox}, file.before},
+        {"a refusal", file.path, true, {"earlier"}, {refusedBox}, file.before},
+        {"read whole", file.path, false, {"Cleared cID 200: its first record began B9 C0 C7 CE"}, {},
+         Cleared(file.before, {200})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file.path, file.before);
+        LineLog log;
+        log.lines = {"earlier"};
+        RecordingSink sink;
+        {
+            // Held, so that an open would fail: a refusal needs none.
+            std::optional<IndexFile> holder;
+            if (c.refused) holder.emplace(file.path);
+            Shown(ClearAnimationIds(c.path, read(c.refused)), sink, log);
+        }
+        EXPECT_EQ(log.lines, c.lines);
+        EXPECT_EQ(sink.boxes, c.boxes);
+        EXPECT_EQ(ReadFile(file.path), c.after);
+    }
+}
+
 }  // namespace
 }  // namespace animidx

@@ -151,6 +151,8 @@ TEST(CopyAnimationBlockTest, AFileHeldElsewhereLeavesWithTheOpenError) {
         {  // released before the file is read back: on Windows a holder keeps readers out too
             const std::shared_ptr<void> holder = hold(file.path);
             ExpectOpenErrorFromCopy(file.path);
+            // An ID that is none is told before the open.
+            EXPECT_EQ(RunCopy(file.path, "zz", "C9").boxes, std::vector<Box>{kOldInvalidBox});
         }
         EXPECT_EQ(ReadFile(file.path), file.before);
     }

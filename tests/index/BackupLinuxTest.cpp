@@ -1,4 +1,4 @@
-// The backup's POSIX cases: a full disk, a folder the user may not write,
+// The backup's Linux cases: a full disk, a folder the user may not write,
 // a symbolic link at the backup's name, the file's owner, group, ACL,
 // extended attributes, permission bits and holes, names that differ in case
 // only, names in the log, and the copy by reads and writes where the system

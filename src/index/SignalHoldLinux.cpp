@@ -1,4 +1,4 @@
-// The signal hold on POSIX systems: a handler that notes each signal, in the
+// The signal hold on Linux: a handler that notes each signal, in the
 // order they come, whichever thread of the process it reaches (the window's
 // toolkit runs threads of its own, which a blocked mask in this one would not
 // cover, and a mask would lose the order).
@@ -31,12 +31,36 @@
 namespace animidx {
 namespace {
 
+constexpr HeldSignal kLinuxSignals[] = {
+    {"SIGINT", SIGINT},
+    {"SIGTERM", SIGTERM},
+    {"SIGHUP", SIGHUP},
+    {"SIGQUIT", SIGQUIT},
+    {"SIGPIPE", SIGPIPE},
+    {"SIGALRM", SIGALRM},
+    {"SIGUSR1", SIGUSR1},
+    {"SIGUSR2", SIGUSR2},
+    {"SIGXCPU", SIGXCPU},
+    {"SIGXFSZ", SIGXFSZ},
+    {"SIGVTALRM", SIGVTALRM},
+    {"SIGPROF", SIGPROF},
+    {"SIGIO", SIGIO},
+    {"SIGPWR", SIGPWR},
+    {"SIGSTKFLT", SIGSTKFLT},
+    {"the real-time signals", kRealTimeSignals},
+    {"SIGABRT", SIGABRT, true},
+    {"SIGBUS", SIGBUS, true},
+    {"SIGFPE", SIGFPE, true},
+    {"SIGILL", SIGILL, true},
+    {"SIGSEGV", SIGSEGV, true},
+    {"SIGTRAP", SIGTRAP, true},
+    {"SIGSYS", SIGSYS, true},
+};
+
 constexpr int kMaxSignal = 65;  // above the last real-time signal Linux has
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "a signal handler may use only atomics that take no lock");
-
-bool keepForTheProcess = false;
 
 // What each signal did before the handler took it, to put it back.
 struct sigaction before[kMaxSignal];
@@ -117,27 +141,21 @@ bool Ignored(const struct sigaction& action) { return !(action.sa_flags & SA_SIG
 // signals for the calling thread, past the library's wrapper, which would
 // leave them out.
 void MaskLibrarySignals(int how) {
-#if defined(__linux__) && defined(SYS_rt_sigprocmask)
     constexpr int kFirstRealTime = 32;  // the kernel's; the C library keeps those below SIGRTMIN
     std::uint64_t mask = 0;             // the kernel's set of 64 signals, signal N at bit N - 1
     for (int signal = kFirstRealTime; signal < SIGRTMIN; ++signal) mask |= std::uint64_t{1} << (signal - 1);
     if (mask != 0) ::syscall(SYS_rt_sigprocmask, how, &mask, nullptr, sizeof mask);
-#else
-    static_cast<void>(how);
-#endif
 }
 
 }  // namespace
 
-void SignalHold::Prepare() {}
-
-void SignalHold::KeepForTheProcess() { keepForTheProcess = true; }
+const std::span<const HeldSignal> kHeldSignals = kLinuxSignals;
 
 // The handler takes each signal that is not its own yet with one call, which
 // also tells what was there; a signal the program ignores is given back at
 // once and stays ignored.
 void SignalHold::Hold() {
-    if (keepForTheProcess) MaskLibrarySignals(SIG_BLOCK);
+    if (keepForTheProcess_) MaskLibrarySignals(SIG_BLOCK);
     arrivals.store(0);
     struct sigaction noting {};
     noting.sa_sigaction = OnSignal;
@@ -162,7 +180,7 @@ void SignalHold::Hold() {
 // is put back as it was first; with it, the C library's signals are let
 // through last.
 void SignalHold::Release() {
-    if (!keepForTheProcess) {
+    if (!keepForTheProcess_) {
         ForEachHeld([](int signal) {
             if (taken[signal].load()) GiveBack(signal);
         });
@@ -179,7 +197,7 @@ void SignalHold::Release() {
         if (taken[signal].load()) GiveBack(signal);
         ::raise(signal);
     }
-    if (keepForTheProcess) MaskLibrarySignals(SIG_UNBLOCK);
+    if (keepForTheProcess_) MaskLibrarySignals(SIG_UNBLOCK);
 }
 
 }  // namespace animidx

@@ -1,5 +1,6 @@
-// The file layer on POSIX systems. The lock is flock(); a lease, taken and
-// dropped at once, also finds programs that hold the file without one.
+// The file layer on Linux. The lock is flock(); a lease, taken and dropped
+// at once, also finds programs that hold the file without one. statx asks
+// for no more than the copy needs.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -97,6 +98,11 @@ struct IndexFile::System {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };
+
+bool RefusedWhole(std::error_code cause) {
+    return cause == std::errc::file_too_large || cause == std::errc::no_space_on_device ||
+           cause == std::error_condition(EDQUOT, std::generic_category());
+}
 
 bool IsExistingFile(const std::filesystem::path& path) {
     if (HoldsNul(path.native())) return false;

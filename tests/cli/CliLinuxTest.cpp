@@ -21,15 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "Arguments.h"
 #include "CliRun.h"
-#include "Commands.h"
+#include "Endings.h"
 #include "FileHolder.h"
 #include "IndexFile.h"
+#include "Lists.h"
+#include "Output.h"
 #include "ProcessStart.h"
 #include "SmallFileSystem.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
+#include "TracedProcess.h"
 
 namespace animidx {
 namespace {
@@ -430,53 +432,6 @@ TEST_F(CliTest, AListWithoutEndIsRefusedAndNamed) {
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(ReadFile(file), before);
     }
-}
-
-// The README states the same table, row for row.
-TEST(CliReadme, StatesTheStatusTable) {
-    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
-    std::string table;
-    for (const cli::EndingRow& row : cli::kEndings) {
-        table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
-    }
-    EXPECT_NE(readme.find("|---|---|\n" + table), std::string::npos) << table;
-    // And the highest ID the core takes, as the window's manual page does.
-    const std::string last = FormatAnimationId(kLastAddressableId);
-    EXPECT_NE(readme.find("from `0` to `" + last + "`"), std::string::npos);
-    EXPECT_NE(ReadText(ANIMIDX_SOURCE_DIR "/data/animidx.1.in").find("from 0 to " + last + ";"), std::string::npos);
-}
-
-// The README gives a list's limits as the program has them.
-TEST(CliReadme, StatesTheListsLimits) {
-    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
-    EXPECT_NE(readme.find("longer than " + std::to_string(cli::kLongestListLine) + " bytes"), std::string::npos);
-    EXPECT_NE(readme.find("at most " + std::to_string(cli::kShownCharacters) + " characters"), std::string::npos);
-}
-
-// The help and the README name the signals as the program treats them: those
-// it ignores from the start are not among those that end it, and are said to
-// be ignored.
-TEST(CliReadme, NamesTheSignalsAsTheProgramTreatsThem) {
-    TempDir dir;
-    std::string help = RunCli(dir, {"copy", "--help"}).out;
-    std::replace(help.begin(), help.end(), '\n', ' ');  // its paragraphs, unwrapped
-    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
-    // What each lists as ending the program.
-    const auto listed = [](const std::string& text, const std::string& from) {
-        const std::size_t at = text.find(from);
-        return at == std::string::npos ? std::string() : text.substr(at, text.find(';', at) - at);
-    };
-    const std::string helpList = listed(help, "A signal that ends a program ("),
-                      readmeList = listed(readme, "| a signal that ends a program (");
-    ASSERT_NE(helpList, "");
-    ASSERT_NE(readmeList, "");
-    for (const IgnoredSignal& ignored : kIgnoredSignals) {
-        SCOPED_TRACE(ignored.name);
-        EXPECT_EQ(helpList.find(ignored.name), std::string::npos) << helpList;
-        EXPECT_EQ(readmeList.find(ignored.name), std::string::npos) << readmeList;
-    }
-    EXPECT_NE(help.find("SIGPIPE and SIGXFSZ are ignored from the start"), std::string::npos) << help;
-    EXPECT_NE(readme.find("ignore SIGPIPE and SIGXFSZ from the start"), std::string::npos);
 }
 
 // The manual page's examples work when pasted in order on a file like the

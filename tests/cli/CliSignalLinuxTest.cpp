@@ -21,6 +21,7 @@
 #include "LibrarySignals.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
+#include "TracedProcess.h"
 
 namespace animidx {
 namespace {
