@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "CommandTable.h"
 #include "Endings.h"
+#include "Help.h"
 #include "FileHolder.h"
 #include "IndexFile.h"
 #include "Lists.h"
@@ -438,7 +440,7 @@ TEST(CliReadme, StatesTheStatusTable) {
     const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
     std::string table;
     for (const cli::EndingRow& row : cli::kEndings) {
-        table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
+        table += "| " + std::to_string(row.status) + " | " + cli::StatusSays(cli::kCommands, row, true) + " |\n";
     }
     EXPECT_NE(readme.find("|---|---|\n" + table), std::string::npos) << table;
     // And the highest ID the core takes, as the window's manual page does.
