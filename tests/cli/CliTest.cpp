@@ -652,6 +652,30 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
         const std::string end = "\nReport bugs to: " ANIMIDX_BUGS "\nanimidx-cli home page: <" ANIMIDX_HOMEPAGE ">\n";
         EXPECT_EQ(result.out.ends_with(end), !command) << result.out;
     }
+    // The statuses each command's help lists, in order.
+    const struct {
+        const char* command;
+        std::string statuses;
+    } lists[] = {
+        {"copy", "0 1 1 1 2 2 2 3 3 4 5"}, {"clear", "0 1 1 1 2 2 2 3 3 4 5"}, {"info", "0 1 1 2 2 2 3 3"},
+        {"records", "0 1 1 2 2 2 3 3"},   {"free", "0 1 1 2 3 3"},             {"diff", "0 1 2 2 2 2 3 3"},
+    };
+    for (const auto& [command, expected] : lists) {
+        SCOPED_TRACE(command);
+        std::string statuses;
+        const std::string help = RunCli(dir, {command, "--help"}).out;
+        std::istringstream lines(help.substr(help.find("Exit status:\n")));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() > 2 && line.starts_with("  ") && line[2] != ' ') {
+                statuses += (statuses.empty() ? "" : " ") + line.substr(2, line.find(' ', 2) - 2);
+            }
+        }
+#ifdef _WIN32
+        EXPECT_EQ(statuses, expected + " -1073741510");
+#else
+        EXPECT_EQ(statuses, expected);
+#endif
+    }
     // What a command that only reads says nothing of: backups, dry runs, signals held.
     for (const char* reader : {"info", "records", "free", "diff"}) {
         SCOPED_TRACE(reader);
