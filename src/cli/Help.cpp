@@ -87,11 +87,11 @@ void OutParagraph(std::string_view text) {
     OutItem("", text, 0);
 }
 
-// Names as "A, B and C".
-std::string Listed(const std::vector<std::string_view>& names) {
+// Names as "A, B and C", or with another word than " and ".
+std::string Listed(const std::vector<std::string_view>& names, std::string_view last = " and ") {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        if (i > 0) text += i + 1 == names.size() ? last : ", ";
         text += names[i];
     }
     return text;
@@ -112,16 +112,14 @@ std::string HeldSignalNames(bool fromOthersOnly) {
     return Listed(names);
 }
 
-// The names of the commands that are `kind` (EndsFor), as "A, B or C".
+// The names of the commands that are `kind` (EndsFor), as "A, B or C"
+// with `last` before the last.
 std::string NamesOf(std::span<const Command> commands, unsigned kind, std::string_view last) {
-    std::string names;
-    std::size_t left = 0;
-    for (const Command& command : commands) left += (EndsForOf(command) & kind) != 0;
+    std::vector<std::string_view> names;
     for (const Command& command : commands) {
-        if (!(EndsForOf(command) & kind)) continue;
-        names += std::string(names.empty() ? "" : --left == 0 ? last : ", ") + std::string(command.name);
+        if (EndsForOf(command) & kind) names.push_back(command.name);
     }
-    return names;
+    return Listed(names, last);
 }
 
 // `readers` names the commands whose output is all they do, if any.

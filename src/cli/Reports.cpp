@@ -205,10 +205,6 @@ int Free(const Request& request, const Io& io) {
     });
 }
 
-}  // namespace animidx::cli
-
-namespace animidx::cli {
-
 // As cmp ends: 0 when no block differs, 1 when some do, and any trouble
 // with a status of its own, so that 1 means only that.
 int Diff(const Request& request, const Io& io) {

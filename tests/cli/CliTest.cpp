@@ -676,6 +676,18 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
         EXPECT_EQ(statuses, expected);
 #endif
     }
+    // The program's help names the commands that hold signals while they
+    // write, and those that end as cat does, as a list is written.
+    const std::string program = Flowed(RunCli(dir, {"--help"}).out);
+    const auto between = [&program](const std::string& from, const std::string& to) {
+        const std::size_t at = program.find(from);
+        return at == std::string::npos ? std::string() : program.substr(at, program.find(to, at) - at);
+    };
+    const std::string writers = between("except while ", " writes:"), readers = between(". info, ", " whose reader");
+    const std::size_t lastOr = writers.rfind(" or ");
+    EXPECT_TRUE(writers.starts_with("except while copy") && writers.find("clear") != std::string::npos) << writers;
+    EXPECT_TRUE(lastOr != std::string::npos && writers.find(", ", lastOr) == std::string::npos) << writers;
+    EXPECT_NE(readers.find(", records, free and diff"), std::string::npos) << readers;
     // What a command that only reads says nothing of: backups, dry runs, signals held.
     for (const char* reader : {"info", "records", "free", "diff"}) {
         SCOPED_TRACE(reader);
