@@ -14,6 +14,7 @@
 #include "Endings.h"
 #include "FolderContents.h"
 #include "IndexFile.h"
+#include "ProcessStart.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
 #include "Utf8Path.h"
@@ -687,7 +688,10 @@ TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
     const std::size_t lastOr = writers.rfind(" or ");
     EXPECT_TRUE(writers.starts_with("except while copy") && writers.find("clear") != std::string::npos) << writers;
     EXPECT_TRUE(lastOr != std::string::npos && writers.find(", ", lastOr) == std::string::npos) << writers;
-    EXPECT_NE(readers.find(", records, free and diff"), std::string::npos) << readers;
+    // Only where a closed pipe raises a signal.
+    if (kIgnoredSignals.begin() != kIgnoredSignals.end()) {
+        EXPECT_NE(readers.find(", records, free and diff"), std::string::npos) << readers;
+    }
     // What a command that only reads says nothing of: backups, dry runs, signals held.
     for (const char* reader : {"info", "records", "free", "diff"}) {
         SCOPED_TRACE(reader);
