@@ -1,5 +1,5 @@
 // Two index files past 2 GiB compared ID by ID, as a whole process
-// (CompareFiles.cpp), against cmp -s of the same files, in alternating rounds
+// (CompareFiles.cpp) and as animidx-cli diff, against cmp -s of the same files, in alternating rounds
 // of this one process (see Rounds.h): files written out in full that differ in
 // three records, and sparse files that hold a few blocks of data. The
 // differences lie in the last IDs, so that cmp, which stops at the first,
@@ -88,6 +88,14 @@ int main() {
            Compare(compare(dense1, dense2), cmp(dense1, dense2), rounds, 1), 1.1);
     Report("sparse, three records differ / cmp -s",
            Compare(compare(sparse1, sparse2), cmp(sparse1, sparse2), rounds, 1), 1.1);
+    // The command line's diff, which prints the three IDs' lines as well.
+    const auto diff = [](const std::string& a, const std::string& b) {
+        return Process({ANIMIDX_CLI, "diff", a, b}, 1);
+    };
+    Report("animidx-cli diff, written out / cmp -s", Compare(diff(dense1, dense2), cmp(dense1, dense2), rounds, 1),
+           1.1);
+    Report("animidx-cli diff, sparse / cmp -s", Compare(diff(sparse1, sparse2), cmp(sparse1, sparse2), rounds, 1),
+           1.1);
     std::filesystem::remove_all(BenchDir());
     return 0;
 }

@@ -29,6 +29,11 @@ constexpr Operand kClearOperands[] = {
 };
 constexpr Operand kIdOperands[] = {kFileOperand, {"ID", "one or more IDs"}};
 constexpr Operand kFreeOperands[] = {kFileOperand};
+constexpr Operand kDiffOperands[] = {
+    {"FILE1", "the index file as it was, such as anim.idx~"},
+    {"FILE2", "the index file as it is"},
+    {"ID", "the IDs to compare; without any, every ID either file addresses", true},
+};
 
 // What each report prints, after "Output" (or "Output of info").
 constexpr std::string_view kInfoOutput = R"(, one line per ID, fields separated by tabs:
@@ -58,6 +63,13 @@ constexpr std::string_view kFreeOutput = R"(, one line per band, fields separate
 With --list, each free ID in hex on a line of its own, band after band.
 )";
 
+constexpr std::string_view kDiffOutput = R"(, one line per ID whose block differs, in the order given
+(without IDs, ascending), fields separated by tabs:
+  ID in hex, its status in FILE1 and in FILE2 (the words of info), and
+  how many of its records differ. A record differs when its bytes do, or
+  when it lies in one file and not wholly in the other.
+)";
+
 constexpr unsigned kWrites = kHelp | kDryRun | kBackup | kSuffix;
 
 constexpr Command kCommandRows[] = {
@@ -70,6 +82,8 @@ constexpr Command kCommandRows[] = {
     {"records", "Show each record of each ID's block, byte for byte.", kHelp | kIdsFrom, "FILE ID...", kIdOperands,
      true, kRecordsOutput, Records},
     {"free", "List the free IDs of each band.", kHelp | kBand | kList, "FILE", kFreeOperands, false, kFreeOutput, Free},
+    {"diff", "Show which IDs' blocks differ between two files.", kHelp | kIdsFrom, "FILE1 FILE2 [ID]...",
+     kDiffOperands, true, kDiffOutput, Diff, true},
 };
 
 // Whether the operands are as many as the command takes; says which are not.
@@ -77,7 +91,8 @@ constexpr Command kCommandRows[] = {
 std::optional<int> CountOperands(const Command& command, const Request& request) {
     const std::vector<std::string>& operands = request.operands;
     const bool listed = (request.given & (kPairsFrom | kIdsFrom)) != 0;
-    const std::size_t needed = listed ? 1 : command.operands.size();
+    std::size_t needed = listed ? FilesOf(command) : 0;
+    while (!listed && needed < command.operands.size() && !command.operands[needed].optional) ++needed;
     if (operands.size() < needed)
         return Wrong("missing operand " + std::string(command.operands[operands.size()].name));
     if (!command.more && operands.size() > needed) return Wrong("unexpected operand " + Quoted(operands[needed]));
@@ -113,7 +128,7 @@ const std::span<const Command> kCommands = kCommandRows;
 int Main(std::span<char*> words) {
     // Hidden: what the build makes of the tables.
     if (words.size() == 1 && words[0] == std::string_view("--manual")) return Manual(kCommands);
-    if (words.size() == 1 && words[0] == std::string_view("--complete-script")) return CompletionScript(kCommands);
+    if (words.size() == 1 && words[0] == std::string_view("--complete-words")) return CompletionWords(kCommands);
     std::size_t at = 0;
     bool ended = false;
     for (; at < words.size() && !ended; ++at) {
@@ -123,7 +138,7 @@ int Main(std::span<char*> words) {
         ended = word == "--";
         if (ended) continue;
         Request request;
-        if (std::optional<int> status = ReadWords("", kHelp | kVersion, words.subspan(at, 1), request)) {
+        if (std::optional<int> status = ReadWords("", kBeforeCommand, words.subspan(at, 1), request)) {
             if (request.asked == kHelp) return ProgramHelp(kCommands);
             return request.asked == kVersion ? Version() : *status;
         }

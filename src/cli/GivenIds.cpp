@@ -26,47 +26,59 @@ constexpr std::size_t kIdsPer = 1;
 template <>
 constexpr std::size_t kIdsPer<IdPair> = 2;
 
-void Add(std::vector<TypedId>& items, std::span<const TypedId> ids) { items.push_back(ids[0]); }
 void Add(std::vector<IdPair>& items, std::span<const TypedId> ids) { items.push_back({ids[0], ids[1]}); }
 
 // The window's text for the ID at `place` of an item: a pair's second is
 // the new ID.
 std::string_view WindowText(std::size_t place) { return place == 1 ? text::kNewIdInvalid : text::kOldIdInvalid; }
 
-// Reads the IDs of one item from `texts`, in turn: false, with `wrong` the
-// text that names no ID, once one is none.
-template <class Item>
-bool ReadItem(TypedItems<Item>& read, std::span<const std::string> texts, std::vector<TypedId>& ids,
-              std::size_t& wrong) {
+// Reads the IDs of one item from `texts`: nothing once they are read, or
+// what is wrong with the first text that names no ID.
+std::optional<std::string> ReadItem(TypedItems<IdPair>& read, std::span<const std::string> texts,
+                                    std::vector<TypedId>& ids) {
     ids.clear();
     for (std::size_t place = 0; place < texts.size(); ++place) {
         const std::optional<TypedId> id = read.words.Read(texts[place]);
-        if (!id) {
-            wrong = place;
-            return false;
-        }
+        if (!id) return InvalidIdMessage(WindowText(place), texts[place]);
         ids.push_back(*id);
     }
     Add(read.items, ids);
-    return true;
+    return std::nullopt;
+}
+
+// An ID, or a range of them (C9-CF), which stands for each of its IDs.
+std::optional<std::string> ReadItem(TypedItems<TypedId>& read, std::span<const std::string> texts,
+                                    std::vector<TypedId>&) {
+    const std::string& text = texts[0];
+    switch (read.words.ReadRange(text, read.items)) {
+        case RangeRead::Range: return std::nullopt;
+        case RangeRead::Backwards:
+            return "the range " + QuotedCut(text) + " holds no ID: its first ID lies past its last";
+        case RangeRead::NotAnId: return InvalidIdMessage(text::kOldIdInvalid, text);
+        case RangeRead::NoRange: break;
+    }
+    const std::optional<TypedId> id = read.words.Read(text);
+    if (!id) return InvalidIdMessage(text::kOldIdInvalid, text);
+    read.items.push_back(*id);
+    return std::nullopt;
 }
 
 // The operands after FILE, as many items as they make. A batch of pairs
 // names the pair in its message when it may hold more than one.
 template <class Item>
-void ReadOperands(const Request& request, TypedItems<Item>& read) {
+void ReadOperands(const Request& request, std::size_t files, TypedItems<Item>& read) {
     constexpr std::size_t per = kIdsPer<Item>;
-    const std::span<const std::string> texts = std::span(request.operands).subspan(1);
+    const std::span<const std::string> texts = std::span(request.operands).subspan(files);
     std::vector<TypedId> ids;
-    std::size_t wrong = 0;
     for (std::size_t at = 0; at + per <= texts.size(); at += per) {
         const std::span<const std::string> item = texts.subspan(at, per);
-        if (ReadItem(read, item, ids, wrong)) continue;
+        const std::optional<std::string> wrong = ReadItem(read, item, ids);
+        if (!wrong) continue;
         std::string about;
         if (per == 2 && (texts.size() > per || !request.lists.empty())) {
             about = "pair " + std::to_string(at / per + 1) + " (" + item[0] + " -> " + item[1] + "): ";
         }
-        read.refused = NoticeRefusal(Reason::InvalidId, about + InvalidIdMessage(WindowText(wrong), item[wrong]));
+        read.refused = NoticeRefusal(Reason::InvalidId, about + *wrong);
         return;
     }
 }
@@ -98,7 +110,6 @@ void ReadList(const std::string& list, TypedItems<Item>& read) {
         bool first = true;  // no line of fields came before: a header would stand here
         bool tooLong = false;
         std::vector<TypedId> ids;
-        std::size_t wrong = 0;
         for (std::size_t number = 1;; ++number) {
             const std::optional<std::string_view> line = lines.Next(tooLong);
             if (!line) break;
@@ -115,9 +126,7 @@ void ReadList(const std::string& list, TypedItems<Item>& read) {
                 return refuse((per == 2 ? "a line holds one pair, OLD NEW, not " : "a line holds one ID, not ") +
                               QuotedCut(*line) + hint);
             }
-            if (!ReadItem(read, fields, ids, wrong)) {
-                return refuse(InvalidIdMessage(WindowText(wrong), fields[wrong]) + hint);
-            }
+            if (const std::optional<std::string> wrong = ReadItem(read, fields, ids)) return refuse(*wrong + hint);
             first = false;
         }
         if (lines.Error()) read.refused = CannotReadList(list, lines.Error());
@@ -128,9 +137,9 @@ void ReadList(const std::string& list, TypedItems<Item>& read) {
 }
 
 template <class Item>
-TypedItems<Item> Given(const Request& request) {
+TypedItems<Item> Given(const Request& request, std::size_t files) {
     TypedItems<Item> read;
-    ReadOperands(request, read);
+    ReadOperands(request, files, read);
     std::string names;
     for (const std::string& list : request.lists) {
         if (read.refused) return read;
@@ -145,8 +154,14 @@ TypedItems<Item> Given(const Request& request) {
 
 }  // namespace
 
-TypedItems<IdPair> PairsGiven(const Request& request) { return Given<IdPair>(request); }
+std::string IdNamed(const TypedItems<TypedId>& ids, TypedId id) {
+    const std::string& word = ids.words.Of(id);
+    if (ParseAnimationId(word)) return word;
+    return FormatAnimationId(id.Value()) + " in " + word;
+}
 
-TypedItems<TypedId> IdsGiven(const Request& request) { return Given<TypedId>(request); }
+TypedItems<IdPair> PairsGiven(const Request& request) { return Given<IdPair>(request, 1); }
+
+TypedItems<TypedId> IdsGiven(const Request& request, std::size_t files) { return Given<TypedId>(request, files); }
 
 }  // namespace animidx::cli

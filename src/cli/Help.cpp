@@ -35,6 +35,10 @@ std::string ListRules() {
            "which come first.";
 }
 
+constexpr std::string_view kRangeRules =
+    "Where IDs are taken one by one (ID operands and the lines of --ids-from), a range FIRST-LAST such as C9-CF "
+    "stands for each ID from FIRST up to LAST; one whose LAST lies before its FIRST holds no ID and is wrong.";
+
 // The backup each control makes.
 std::string_view BackupMade(BackupControl control) {
     switch (control) {
@@ -107,11 +111,11 @@ void OutParagraph(std::string_view text) {
     OutItem("", text, 0);
 }
 
-// Names as "A, B and C".
-std::string Listed(const std::vector<std::string_view>& names) {
+// Names as "A, B and C", or with another word than " and ".
+std::string Listed(const std::vector<std::string_view>& names, std::string_view last = " and ") {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        if (i > 0) text += i + 1 == names.size() ? last : ", ";
         text += names[i];
     }
     return text;
@@ -132,34 +136,51 @@ std::string HeldSignalNames(bool fromOthersOnly) {
     return Listed(names);
 }
 
-std::string IgnoredSignalsSentence() {
+// The names of the commands that are `kind` (EndsFor), as "A, B or C"
+// with `last` before the last.
+std::string NamesOf(std::span<const Command> commands, unsigned kind, std::string_view last) {
+    std::vector<std::string_view> names;
+    for (const Command& command : commands) {
+        if (EndsForOf(command) & kind) names.push_back(command.name);
+    }
+    return Listed(names, last);
+}
+
+// `readers` names the commands whose output is all they do, if any.
+std::string IgnoredSignalsSentence(const std::string& readers) {
     std::vector<std::string_view> names;
     for (const IgnoredSignal& ignored : kIgnoredSignals) names.push_back(ignored.name);
     if (names.empty()) return "";
-    return " " + Listed(names) +
-           " are ignored from the start, whoever sends them: a closed pipe or a file-size limit makes a write fail, "
-           "which the program reports as any failed write. info, records and free whose reader has gone end as cat "
-           "does there: by SIGPIPE, without a word, unless SIGPIPE was ignored or blocked when they started.";
+    std::string sentence = " " + Listed(names) +
+                           " are ignored from the start, whoever sends them: a closed pipe or a file-size limit makes "
+                           "a write fail, which the program reports as any failed write.";
+    if (readers.empty()) return sentence;
+    return sentence + " " + readers +
+           " whose reader has gone end as cat does there: by SIGPIPE, without a word, unless SIGPIPE was ignored or "
+           "blocked when they started.";
 }
 
-std::string SignalsParagraph() {
+// What the signals do to `commands`, the writers among which are named.
+std::string SignalsParagraph(std::span<const Command> commands) {
     const std::string fromOthers = HeldSignalNames(true);
     return "A signal that ends a program (" + HeldSignalNames(false) +
            (fromOthers.empty() ? "" : "; " + fromOthers + " when another program sends them") +
-           ") takes effect at once, also before the first write, except while copy or clear writes: then it waits "
-           "until the whole batch is on the disk, or undone, and ends the program before its log is printed. Once "
-           "the file is settled it takes effect at once, also while the log waits in a pipe that nobody reads. A "
-           "signal the program ignores stays ignored. info tells what became of each ID." +
-           IgnoredSignalsSentence();
+           ") takes effect at once, also before the first write, except while " + NamesOf(commands, kWriters, " or ") +
+           " writes: then it waits until the whole batch is on the disk, or undone, and ends the program before its "
+           "log is printed. Once the file is settled it takes effect at once, also while the log waits in a pipe that "
+           "nobody reads. A signal the program ignores stays ignored. info tells what became of each ID." +
+           IgnoredSignalsSentence(NamesOf(commands, kReports | kComparers, " and "));
 }
 
 void OutSynopses(const Command& command, std::string_view lead) {
     const bool options = (command.options & ~unsigned{kHelp}) != 0;
     const std::string start = std::string(kProgram) + " " + std::string(command.name) + (options ? " [OPTION]..." : "");
     Out(std::string(lead) + start + " " + std::string(command.synopsis) + "\n");
+    std::string files;
+    for (const Operand& file : command.operands.first(FilesOf(command))) files += " " + std::string(file.name);
     for (const OptionRow& row : kOptions) {
         if ((row.option & (kPairsFrom | kIdsFrom)) && (command.options & row.option)) {
-            Out("  or:  " + start + " FILE --" + std::string(row.name) + "=" + std::string(row.value) + "\n");
+            Out("  or:  " + start + files + " --" + std::string(row.name) + "=" + std::string(row.value) + "\n");
         }
     }
 }
@@ -198,22 +219,46 @@ void OutOptions(unsigned options, std::span<const Command> commands = {}) {
     }
 }
 
-// What the helps of the commands that take `options` add, each once.
-void OutNotes(unsigned options, bool manual) {
-    Out("\nIDs are hexadecimal without a prefix or a sign, from 0 to " +
-        animidx::FormatAnimationId(animidx::kLastAddressableId) +
-        "; a word\nof - and hexadecimal digits is an ID, not an option.\n");
+// The options that `commands` take, together.
+unsigned OptionsOf(std::span<const Command> commands) {
+    unsigned options = 0;
+    for (const Command& command : commands) options |= command.options;
+    return options;
+}
+
+// What the helps of `commands` add, each once.
+void OutNotes(std::span<const Command> commands, bool manual) {
+    const unsigned options = OptionsOf(commands);
+    if (options & (kPairsFrom | kIdsFrom)) {
+        Out("\nIDs are hexadecimal without a prefix or a sign, from 0 to " +
+            animidx::FormatAnimationId(animidx::kLastAddressableId) +
+            "; a word\nof - and hexadecimal digits is an ID, not an option.\n");
+    }
+    if (options & kIdsFrom) OutParagraph(kRangeRules);
     if (options & (kPairsFrom | kIdsFrom)) OutParagraph(ListRules());
     if (options & kBackup) OutParagraph(BackupRules());
     if (options & kDryRun) OutParagraph(kPromise);
     // The signals matter where a command writes; the manual has them in a section of their own.
-    if ((options & kDryRun) && !manual) OutParagraph(SignalsParagraph());
+    if ((options & kDryRun) && !manual) OutParagraph(SignalsParagraph(commands));
 }
 
-// What the help ends with: the environment the options read, and the
-// statuses.
-void OutEnd(unsigned options, bool manual) {
-    if (options & kBackup) {
+// The commands that can end as `row` says, for the program's help: none
+// when every command can.
+std::string EndedBy(std::span<const Command> commands, const EndingRow& row) {
+    std::string names;
+    std::size_t count = 0;
+    for (const Command& command : commands) {
+        if (!CanEnd(command, row)) continue;
+        names += (names.empty() ? "" : ", ") + std::string(command.name);
+        ++count;
+    }
+    return count == commands.size() ? "" : names + ": ";
+}
+
+// What the help of `commands` ends with: the environment their options read,
+// and the statuses they can end with; `named` says which commands can.
+void OutEnd(std::span<const Command> commands, bool named, bool manual) {
+    if (OptionsOf(commands) & kBackup) {
         Out("\nEnvironment:\n");
         for (const auto& [name, help] : Environment()) OutItem("  " + std::string(name), help);
     }
@@ -222,7 +267,11 @@ void OutEnd(unsigned options, bool manual) {
     std::size_t widest = 0;
     const std::vector<EndingRow> endings = AllEndings();
     for (const EndingRow& row : endings) widest = std::max(widest, std::to_string(row.status).size());
-    for (const EndingRow& row : endings) OutItem("  " + std::to_string(row.status), row.says, widest + 4);
+    for (const EndingRow& row : endings) {
+        const bool ends = std::any_of(commands.begin(), commands.end(),
+                                      [&row](const Command& command) { return CanEnd(command, row); });
+        if (ends) OutItem("  " + std::to_string(row.status), StatusSays(commands, row, named), widest + 4);
+    }
 }
 
 int OutProgramHelp(std::span<const Command> commands, bool manual) {
@@ -231,111 +280,26 @@ int OutProgramHelp(std::span<const Command> commands, bool manual) {
     }
     Out("  or:  " + std::string(kProgram) + " --help | --version\n");
     Out(std::string(kSummary) + "\n\nCommands:\n");
-    unsigned options = kHelp | kVersion;
-    for (const Command& command : commands) {
-        OutItem("  " + std::string(command.name), command.summary);
-        options |= command.options;
-    }
-    OutOptions(options, commands);
-    OutNotes(options, manual);
+    for (const Command& command : commands) OutItem("  " + std::string(command.name), command.summary);
+    OutOptions(kBeforeCommand | OptionsOf(commands), commands);
+    OutNotes(commands, manual);
     for (const Command& command : commands) {
         if (!command.output.empty()) Out("\nOutput of " + std::string(command.name) + std::string(command.output));
     }
-    OutEnd(options, manual);
+    OutEnd(commands, true, manual);
     if (manual) {
         Out("\n*Signals*\n");
-        OutItem("", SignalsParagraph(), 0);
+        OutItem("", SignalsParagraph(commands), 0);
     }
+    Out("\nReport bugs to: " ANIMIDX_BUGS "\n" + std::string(kProgram) + " home page: <" ANIMIDX_HOMEPAGE ">\n");
     return Flushed();
 }
 
-// The bash completion's function, with the tables' words put in.
-constexpr std::string_view kCompletion = R"(# bash completion for @PROGRAM@: its commands, each command's options, the
-# values of --band, and file names for FILE and LIST. IDs are not completed.
-# Made by the program itself from its tables; it needs nothing of the
-# bash-completion package, which loads it.
-
-_animidx_cli() {
-    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local before= lead=
-    ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
-    COMPREPLY=()
-    # --band=VALUE, which bash splits at the "=" or keeps whole.
-    if [[ $cur == = ]]; then
-        before=$prev prev=$cur cur=
-    elif [[ $cur == --*=* ]]; then
-        before=${cur%%=*} prev== lead=${cur%%=*}= cur=${cur#*=}
-    fi
-
-    # The command, and whether FILE was given, from the words before this one.
-    local command= file= ended= i word
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        word=${COMP_WORDS[i]}
-        if [[ -z $command ]]; then
-            [[ $word == -* ]] || command=$word
-            continue
-        fi
-        if [[ -z $ended ]]; then
-            case $word in
-                --) ended=1; continue ;;
-                @VALUED@) ((i++)); [[ ${COMP_WORDS[i]} == = ]] && ((i++)); continue ;;
-                @FLAGS@) continue ;;
-                -[0-9a-fA-F]*) ;;  # an ID text, not an option
-                -*) continue ;;
-            esac
-        fi
-        file=1
-        break
-    done
-
-    if [[ -z $command ]]; then
-        if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
-        else
-            mapfile -t COMPREPLY < <(compgen -W '@COMMANDS@' -- "$cur")
-        fi
-        return
-    fi
-
-    if [[ -z $ended ]]; then
-        local option=$prev
-        [[ $prev == = ]] && option=$before
-        case $option in
-            --band)
-                mapfile -t COMPREPLY < <(compgen -P "$lead" -W '@BANDS@' -- "$cur")
-                return ;;
-            @LISTS@)
-                compopt -o filenames 2>/dev/null
-                mapfile -t COMPREPLY < <(compgen -P "$lead" -f -- "$cur")
-                return ;;
-            @VALUED@) return ;;
-        esac
-    fi
-
-    if [[ -z $ended && $cur == -* && $cur != -[0-9a-fA-F]* ]]; then
-        local options
-        case $command in
-@OPTIONS@        esac
-        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
-        return
-    fi
-
-    if [[ -z $file ]]; then
-        compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-    fi
-}
-
-complete -F _animidx_cli @PROGRAM@
-)";
-
-void Replace(std::string& text, std::string_view word, const std::string& by) {
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + by.size())) {
-        text.replace(at, word.size(), by);
-    }
-}
-
 }  // namespace
+
+std::string StatusSays(std::span<const Command> commands, const EndingRow& row, bool named) {
+    return (named ? EndedBy(commands, row) : std::string()) + std::string(row.says);
+}
 
 int ProgramHelp(std::span<const Command> commands) { return OutProgramHelp(commands, false); }
 
@@ -346,9 +310,10 @@ int CommandHelp(const Command& command) {
     Out(std::string(command.summary) + "\n\nOperands:\n");
     for (const Operand& operand : command.operands) OutItem("  " + std::string(operand.name), operand.help);
     OutOptions(command.options);
-    OutNotes(command.options, false);
+    const std::span<const Command> alone(&command, 1);
+    OutNotes(alone, false);
     if (!command.output.empty()) Out("\nOutput" + std::string(command.output));
-    OutEnd(command.options, false);
+    OutEnd(alone, false, false);
     return Flushed();
 }
 
@@ -358,35 +323,49 @@ int Version() {
     return Flushed();
 }
 
-int CompletionScript(std::span<const Command> commands) {
-    std::string script(kCompletion);
-    std::string names, lists, valued, flags, options;
+// A line "KEY WORD..." for each word list the completion's template takes.
+int CompletionWords(std::span<const Command> commands) {
+    const auto line = [](std::string_view key, const std::string& words) {
+        Out(std::string(key) + (words.empty() ? "" : " " + words) + "\n");
+    };
+    const auto add = [](std::string& words, std::string_view word) { words += (words.empty() ? "" : " ") + std::string(word); };
+    std::string names, before, valued, optional, lists, banded, controlled, letters, controls;
     for (const Command& command : commands) {
-        names += (names.empty() ? "" : " ") + std::string(command.name);
-        std::string names;
+        add(names, command.name);
+        std::string options;
         for (const OptionRow& row : kOptions) {
-            if (command.options & row.option) names += (names.empty() ? "--" : " --") + std::string(row.name);
+            if (command.options & row.option) add(options, "--" + std::string(row.name));
         }
-        options += "            " + std::string(command.name) + ") options='" + names + "' ;;\n";
+        line("options-of-" + std::string(command.name), options);
+        line("files-of-" + std::string(command.name), std::to_string(FilesOf(command)));
     }
     for (const OptionRow& row : kOptions) {
-        if (row.letter && (row.value.empty() || row.valueOptional)) {
-            flags += (flags.empty() ? "-" : " | -") + std::string(1, row.letter);
-        }
-        if (row.value.empty() || row.valueOptional) continue;
         std::string spelled = "--" + std::string(row.name);
-        if (row.letter) spelled += std::string(" | -") + row.letter;
-        valued += (valued.empty() ? "" : " | ") + spelled;
-        if (row.option & (kPairsFrom | kIdsFrom)) lists += (lists.empty() ? "" : " | ") + spelled;
+        if (row.option & kBeforeCommand) add(before, spelled);
+        if (row.letter) {
+            letters += row.letter;
+            // -b takes no value: its CONTROL comes only after --backup=.
+            if (!row.valueOptional) spelled += std::string(" -") + row.letter;
+        }
+        if (row.value.empty()) continue;
+        add(row.valueOptional ? optional : valued, spelled);
+        if (row.option & (kPairsFrom | kIdsFrom)) add(lists, spelled);
+        if (row.option == kBand) add(banded, spelled);
+        if (row.option == kBackup) add(controlled, "--" + std::string(row.name));
     }
-    Replace(script, "@COMMANDS@", names);
-    Replace(script, "@OPTIONS@", options);
-    Replace(script, "@VALUED@", valued);
-    Replace(script, "@LISTS@", lists);
-    Replace(script, "@FLAGS@", flags);
-    Replace(script, "@BANDS@", Bands(" ", " "));
-    Replace(script, "@PROGRAM@", std::string(kProgram));
-    Out(script);
+    for (const auto& [name, control] : kBackupControlNames) add(controls, name);
+    line("program", std::string(kProgram));
+    line("program-options", before);
+    line("commands", names);
+    line("valued", valued);
+    line("optional", optional);
+    line("lists", lists);
+    line("banded", banded);
+    line("bands", Bands(" ", " "));
+    line("controlled", controlled);
+    line("controls", controls);
+    line("letters", letters);
+    line("hex", std::string(kIdTextDigits));
     return Flushed();
 }
 

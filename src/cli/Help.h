@@ -1,9 +1,10 @@
 // The texts made from the tables: each help, the version, the manual page's
-// source and the shell completion. Each prints to standard output and
+// source and the shell completion's words. Each prints to standard output and
 // returns the program's exit status.
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "Command.h"
 
@@ -14,6 +15,11 @@ int CommandHelp(const Command& command);
 int Version();
 // The program's help as help2man reads it, with sections of its own.
 int Manual(std::span<const Command> commands);
-int CompletionScript(std::span<const Command> commands);
+// The words the bash completion's template is filled with, a list a line.
+int CompletionWords(std::span<const Command> commands);
+
+// A status row's text; `named` begins it with the commands among `commands`
+// that can end so ("diff: "), unless every one can.
+std::string StatusSays(std::span<const Command> commands, const EndingRow& row, bool named);
 
 }  // namespace animidx::cli

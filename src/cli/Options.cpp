@@ -10,7 +10,7 @@ namespace {
 
 std::string Dashed(const OptionRow& row) { return "'--" + std::string(row.name) + "'"; }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) { return kIdTextDigits.find(c) != std::string_view::npos; }
 
 const OptionRow* Lettered(char letter) {
     const auto row = std::find_if(std::begin(kOptions), std::end(kOptions),

@@ -46,6 +46,12 @@ inline constexpr OptionRow kOptions[] = {
     {kList, "list", 0, "", false, "each free ID on a line of its own"},
 };
 
+// The options taken before a command.
+inline constexpr unsigned kBeforeCommand = kHelp | kVersion;
+
+// The characters of an ID text, as IsOperand tells one from options.
+inline constexpr std::string_view kIdTextDigits = "0123456789abcdefABCDEF";
+
 // What a command's words said.
 struct Request {
     unsigned given = 0;  // the options given

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BlockDiff.h"
 #include "Endings.h"
 #include "FreeIds.h"
 #include "GivenIds.h"
@@ -37,7 +38,7 @@ int ReportingFileErrors(std::FILE* err, Report report) {
         return StatusOf(Ending::Unreadable);
     } catch (const std::bad_alloc&) {
         Complain(err, kNoMemory);
-        return StatusOf(Ending::Refused);
+        return StatusOf(Ending::ResultLost);
     }
 }
 
@@ -55,6 +56,13 @@ int CheckedReport(int status, std::FILE* out, std::FILE* err) {
     return CheckedOutput(status, out, err, StatusOf(Ending::ResultLost));
 }
 
+// Whether a regular file is at `path`; says why not.
+bool FileIsThere(const std::string& path, const Io& io) {
+    if (IsExistingFile(PathFromUtf8(path))) return true;
+    Complain(io.err, WithCause(std::string(text::kCannotOpen) + path, NoFileCause(path)));
+    return false;
+}
+
 // Opens the file a report reads, in the order a copy checks: a regular file
 // must be at the path, then what the report was given is told if it was
 // refused, then the file is opened. Runs `read` on the file, or says why
@@ -62,10 +70,7 @@ int CheckedReport(int status, std::FILE* out, std::FILE* err) {
 template <typename Read>
 int ReadingFile(const Request& request, const Io& io, const std::optional<Outcome>& refused, Read read) {
     const std::string& path = request.operands.front();
-    if (!IsExistingFile(PathFromUtf8(path))) {
-        Complain(io.err, WithCause(std::string(text::kCannotOpen) + path, NoFileCause(path)));
-        return StatusOf(Ending::NoFile);
-    }
+    if (!FileIsThere(path, io)) return StatusOf(Ending::NoFile);
     if (refused) {
         Complain(io.err, refused->text);
         return StatusOf(EndingOf(*refused));
@@ -123,6 +128,36 @@ std::string IdLines(const std::vector<IdRange>& ranges) {
     return lines;
 }
 
+// A comparison's line: the ID, its status in each file, how many records differ.
+std::string DifferenceLine(const BlockDifference& difference) {
+    return FormatAnimationId(difference.id) + '\t' + std::string(StatusName(difference.first)) + '\t' +
+           std::string(StatusName(difference.second)) + '\t' + std::to_string(difference.records) + '\n';
+}
+
+// Thrown by a comparison's sink once its output goes nowhere.
+struct OutputLost {};
+
+// Compares the two files, writing a line per ID whose block differs; whether
+// any does.
+bool Compare(IndexFile& first, IndexFile& second, const TypedItems<TypedId>& ids, std::FILE* out) {
+    bool differ = false;
+    const DifferenceSink report = [&](const BlockDifference& difference) {
+        differ = true;
+        Write(out, DifferenceLine(difference));
+        if (!ReportGoesOn(out)) throw OutputLost();
+    };
+    if (ids.items.empty()) {
+        std::vector<std::byte> buffer(2 * kCompareBufferBytes);
+        CompareAll(first, second, buffer, report);
+    } else {
+        std::vector<AnimationId> values;
+        values.reserve(ids.items.size());
+        for (const TypedId& id : ids.items) values.push_back(id.Value());
+        CompareIds(first, second, values, report);
+    }
+    return differ;
+}
+
 }  // namespace
 
 int Info(const Request& request, const Io& io) {
@@ -168,6 +203,40 @@ int Free(const Request& request, const Io& io) {
             if (!ReportGoesOn(io.out)) break;
         }
     });
+}
+
+// As cmp ends: 0 when no block differs, 1 when some do, and any trouble
+// with a status of its own, so that 1 means only that.
+int Diff(const Request& request, const Io& io) {
+    const std::string& firstPath = request.operands[0];
+    const std::string& secondPath = request.operands[1];
+    if (!FileIsThere(firstPath, io) || !FileIsThere(secondPath, io)) return StatusOf(Ending::NoFile);
+    const TypedItems<TypedId> ids = IdsGiven(request, 2);
+    if (ids.refused) {
+        Complain(io.err, ids.refused->text);
+        return StatusOf(EndingOf(*ids.refused));
+    }
+    const IndexFileOpener open = io.open ? io.open : OpenForReading;
+    int status = StatusOf(Ending::CompareFailed);
+    try {
+        const std::unique_ptr<IndexFile> first = open(firstPath);
+        const std::unique_ptr<IndexFile> second = open(secondPath);
+        status = StatusOf(Compare(*first, *second, ids, io.out) ? Ending::Differ : Ending::Same);
+    } catch (const FileOpenError& e) {
+        Complain(io.err, WithCause(e.what(), e.Cause()));
+        return StatusOf(Ending::CannotOpen);
+    } catch (const CompareReadError& e) {
+        const std::string& path = e.File() == ComparedFile::First ? firstPath : secondPath;
+        Complain(io.err, "Error: " + std::string(e.what()) + " (" + Quoted(path) + ": " + e.Cause().message() + ")");
+    } catch (const OutputLost&) {
+        // told below
+    } catch (const std::bad_alloc&) {
+        Complain(io.err, kNoMemory);
+    }
+    if (std::fflush(io.out) != 0) ReportGoesOn(io.out);
+    if (!std::ferror(io.out)) return status;
+    Complain(io.err, "could not write to standard output");
+    return StatusOf(Ending::CompareFailed);
 }
 
 }  // namespace animidx::cli

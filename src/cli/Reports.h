@@ -1,5 +1,5 @@
-// The commands that only read the file and report on it: info, records and
-// free. Their output is all they do: one that cannot write it fails, and one
+// The commands that only read files and report on them: info, records, free
+// and diff. Their output is all they do: one that cannot write it fails, and one
 // whose reader has gone ends as cat does there.
 #pragma once
 
@@ -15,5 +15,9 @@ int Info(const Request& request, const Io& io = {});
 int Records(const Request& request, const Io& io = {});
 // One line per band, or with --list each free ID on a line of its own.
 int Free(const Request& request, const Io& io = {});
+
+// One line per ID whose block differs between FILE1 and FILE2: among the IDs
+// given, or among every ID either file addresses.
+int Diff(const Request& request, const Io& io = {});
 
 }  // namespace animidx::cli

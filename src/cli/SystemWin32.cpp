@@ -21,7 +21,8 @@ namespace {
 constexpr EndingRow kWindowsEndings[] = {
     {Ending::Interrupted, -1073741510,
      "ended by Ctrl+C, Ctrl+Break or a closed console (0xC000013A): before the first write, or once the change "
-     "was finished or undone (info shows which)"},
+     "was finished or undone (info shows which)",
+     kEvery},
 };
 static_assert(kWindowsEndings[0].status == static_cast<int>(STATUS_CONTROL_C_EXIT));
 

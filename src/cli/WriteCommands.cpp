@@ -70,7 +70,7 @@ std::string About(const TypedItems<IdPair>& pairs, std::size_t i) {
     return "pair " + std::to_string(i + 1) + " (" + pairs.words.Of(pair.oldId) + " -> " + pairs.words.Of(pair.newId) +
            "): ";
 }
-std::string About(const TypedItems<TypedId>& ids, std::size_t i) { return "ID " + ids.words.Of(ids.items[i]) + ": "; }
+std::string About(const TypedItems<TypedId>& ids, std::size_t i) { return "ID " + IdNamed(ids, ids.items[i]) + ": "; }
 
 // The file layer a batch opens the file with.
 IndexFileOpener OpenerOf(const Request& request, const Io& io) {

@@ -11,6 +11,20 @@ std::optional<TypedId> TypedWords::Read(std::string_view text) {
     return TypedId(*value, words_.size() - 1);
 }
 
+RangeRead TypedWords::ReadRange(std::string_view text, std::vector<TypedId>& ids) {
+    const std::size_t dash = text.find('-', 1);
+    if (dash == std::string_view::npos || dash + 1 == text.size()) return RangeRead::NoRange;
+    const std::optional<AnimationId> first = ParseAnimationId(text.substr(0, dash));
+    const std::optional<AnimationId> last = ParseAnimationId(text.substr(dash + 1));
+    if (!first || !last) return RangeRead::NotAnId;
+    if (*last < *first) return RangeRead::Backwards;
+    // The IDs before the text, so that a failed allocation keeps nothing.
+    ids.reserve(ids.size() + static_cast<std::size_t>(*last - *first) + 1);
+    words_.emplace_back(text);
+    for (AnimationId id = *first; id <= *last; ++id) ids.push_back(TypedId(id, words_.size() - 1));
+    return RangeRead::Range;
+}
+
 TypedItems<IdPair> ReadPairs(std::span<const CopyPair> pairs) {
     TypedItems<IdPair> read;
     for (std::size_t i = 0; i < pairs.size(); ++i) {

@@ -42,12 +42,24 @@ struct IdPair {
     TypedId newId;
 };
 
+// What a text read as a range is: a range, or why not.
+enum class RangeRead {
+    Range,
+    NoRange,    // no "-" between two texts: not meant as a range
+    NotAnId,    // FIRST or LAST names no ID
+    Backwards,  // LAST lies before FIRST: the range holds no ID
+};
+
 // The words IDs were read from, as typed, each kept once.
 class TypedWords {
 public:
     // The ID `text` names, its text kept; nothing, and nothing kept, when it
     // names none (ParseAnimationId).
     std::optional<TypedId> Read(std::string_view text);
+    // Appends to `ids` the IDs a range `text` names, FIRST-LAST (C9-CF), from
+    // FIRST up to LAST, each naming the one text, kept once. Nothing is kept
+    // nor appended unless it is one.
+    RangeRead ReadRange(std::string_view text, std::vector<TypedId>& ids);
     const std::string& Of(TypedId id) const { return words_[id.Word()]; }
 
 private:

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "CommandTable.h"
 #include "Endings.h"
+#include "Help.h"
 #include "FileHolder.h"
 #include "IndexFile.h"
 #include "Lists.h"
@@ -450,10 +452,12 @@ TEST_F(CliTest, TheManualsExamplesWorkInOrder) {
         SCOPED_TRACE(line);
         std::istringstream words(line);
         std::vector<std::string> args;
-        for (std::string word; words >> word;) args.push_back(word == "anim.idx" ? file : word);
+        // anim.idx, and its backup anim.idx~.
+        for (std::string word; words >> word;) args.push_back(word.starts_with("anim.idx") ? file + word.substr(8) : word);
         ASSERT_EQ(args.front(), "animidx-cli");
         args.erase(args.begin());
-        EXPECT_EQ(RunCli(dir, args).status, 0);
+        // diff ends with 1 when blocks differ, as they do after the batch.
+        EXPECT_EQ(RunCli(dir, args).status, args.front() == "diff" ? 1 : 0);
         ++run;
     }
     EXPECT_GE(run, 5);

@@ -9,7 +9,9 @@
 
 #include "AnimationIndex.h"
 #include "CliRun.h"
+#include "CommandTable.h"
 #include "Endings.h"
+#include "Help.h"
 #include "Lists.h"
 #include "Output.h"
 #include "ProcessStart.h"
@@ -33,7 +35,7 @@ TEST(CliReadme, StatesTheStatusTable) {
     const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
     std::string table;
     for (const cli::EndingRow& row : cli::kEndings) {
-        table += "| " + std::to_string(row.status) + " | " + std::string(row.says) + " |\n";
+        table += "| " + std::to_string(row.status) + " | " + cli::StatusSays(cli::kCommands, row, true) + " |\n";
     }
     EXPECT_NE(readme.find("|---|---|\n" + table), std::string::npos) << table;
     for (const cli::EndingRow& row : cli::kSystemEndings) {

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "CommandTable.h"
+#include "Help.h"
 #include "Endings.h"
 #include "FolderContents.h"
 #include "IndexFile.h"
+#include "ProcessStart.h"
 #include "StandardIndex.h"
 #include "TempIndex.h"
 #include "Utf8Path.h"
@@ -64,9 +67,11 @@ TEST_F(CliTest, CommandLines) {
         {{"info", "@FILE@", "--h"}, 0, "Usage: animidx-cli info [OPTION]... FILE ID...\n" + kMore, ""},
         {{"records", "-h"}, 0, "Usage: animidx-cli records [OPTION]... FILE ID...\n" + kMore, ""},
         {{"free", "--help", "--bogus"}, 0, "Usage: animidx-cli free [OPTION]... FILE\n" + kMore, ""},
+        {{"diff", "-h"}, 0, "Usage: animidx-cli diff [OPTION]... FILE1 FILE2 [ID]...\n"
+            "  or:  animidx-cli diff [OPTION]... FILE1 FILE2 --ids-from=LIST\n" + kMore, ""},
         // Usage errors name the wrong word, once.
-        {{}, 2, "", "animidx-cli: a command is needed: copy, clear, info, records or free\n" + kTry},
-        {{"--"}, 2, "", "animidx-cli: a command is needed: copy, clear, info, records or free\n" + kTry},
+        {{}, 2, "", "animidx-cli: a command is needed: copy, clear, info, records, free or diff\n" + kTry},
+        {{"--"}, 2, "", "animidx-cli: a command is needed: copy, clear, info, records, free or diff\n" + kTry},
         {{"bogus\x1b[2J"}, 2, "", "animidx-cli: unknown command 'bogus\\x1b[2J'\n" + kTry},
         {{"--=x"}, 2, "", "animidx-cli: unknown option '--=x'\n" + kTry},
         {{"bogus", "@FILE@"}, 2, "", "animidx-cli: unknown command 'bogus'\n" + kTry},
@@ -104,6 +109,9 @@ TEST_F(CliTest, CommandLines) {
         {{"clear", "@FILE@"}, 2, "", "animidx-cli: missing operand ID\n" + kTry},
         {{"info", "@FILE@"}, 2, "", "animidx-cli: missing operand ID\n" + kTry},
         {{"free"}, 2, "", "animidx-cli: missing operand FILE\n" + kTry},
+        {{"diff", "@FILE@"}, 2, "", "animidx-cli: missing operand FILE2\n" + kTry},
+        {{"diff", "@FILE@", "--ids-from=@MISSING@"}, 2, "", "animidx-cli: missing operand FILE2\n" + kTry},
+        {{"diff", "--list", "@FILE@", "@FILE@"}, 2, "", "animidx-cli: '--list' is not an option of diff\n" + kTry},
         {{"copy", "@FILE@", "C8", "C9", "CA"}, 2, "", "animidx-cli: copy takes IDs in pairs: OLD NEW [OLD NEW]...\n" + kTry},
         // A word of "-" and a hexadecimal digit is an ID text, and the ID check refuses it.
         {{"copy", "@FILE@", "-5", "C9"}, 2, "", "animidx-cli: " + Invalid(kOld, "-5")},
@@ -131,6 +139,8 @@ TEST_F(CliTest, CommandLines) {
         {{"records", "@MISSING@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"info", "@MISSING@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         {{"free", "@MISSING@"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
+        {{"diff", "@FILE@", "@MISSING@"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
+        {{"diff", "@MISSING@", "@FILE@", "zz"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
         // The file is checked before the IDs, as the window checks them.
         {{"copy", "@MISSING@", "zz", "C9"}, 3, "", kNoFile},
         {{"clear", "@MISSING@", "zz"}, 3, "", kNoFile},
@@ -141,6 +151,22 @@ TEST_F(CliTest, CommandLines) {
         {{"copy", "@FILE@", "C8", "C9", "0", "xyz"}, 2, "", "animidx-cli: pair 2 (0 -> xyz): " + Invalid(kNew, "xyz")},
         {{"info", "@FILE@", "C8", "zz"}, 2, "", "animidx-cli: " + Invalid(kOld, "zz")},
         {{"clear", "@FILE@", "zz"}, 2, "", "animidx-cli: " + Invalid(kOld, "zz")},
+        {{"diff", "@FILE@", "@FILE@", "C8", "zz"}, 2, "", "animidx-cli: " + Invalid(kOld, "zz")},
+        // A range stands for its IDs wherever IDs are taken one by one; one
+        // that holds no ID is wrong, and so is a range of copy's.
+        {{"info", "@FILE@", "C8-CA", "0"}, 0, "C8\t200\tlow\t22000\t264000\t780\tin-use\n"
+            "C9\t201\tlow\t22065\t264780\t780\tfree\n" "CA\t202\tlow\t22130\t265560\t780\tfree\n"
+            "0\t0\thigh\t0\t0\t1320\tin-use\n", ""},
+        {{"info", "@FILE@", "c9-c9"}, 0, "C9\t201\tlow\t22065\t264780\t780\tfree\n", ""},
+        {{"info", "@FILE@", "CA-C8"}, 2, "", "animidx-cli: the range 'CA-C8' holds no ID: its first ID lies past its last\n"},
+        {{"records", "@FILE@", "C8", "F9B5B-0"}, 2, "", "animidx-cli: the range 'F9B5B-0' holds no ID: its first ID lies past its last\n"},
+        {{"info", "@FILE@", "C8-"}, 2, "", "animidx-cli: " + Invalid(kOld, "C8-")},
+        {{"info", "@FILE@", "C8-F9B5C"}, 2, "", "animidx-cli: " + Invalid(kOld, "C8-F9B5C")},
+        {{"info", "@FILE@", "C8--C9"}, 2, "", "animidx-cli: " + Invalid(kOld, "C8--C9")},
+        {{"diff", "@FILE@", "@FILE@", "C9-C8"}, 2, "", "animidx-cli: the range 'C9-C8' holds no ID: its first ID lies past its last\n"},
+        {{"copy", "@FILE@", "C8-C8", "C9"}, 2, "", "animidx-cli: " + Invalid(kOld, "C8-C8")},
+        {{"clear", "@FILE@", "C9-CB"}, 0, "cID 201 is already free\ncID 202 is already free\ncID 203 is already free\n", ""},
+        {{"clear", "@FILE@", "C9", "F9B5A-F9B5B"}, 1, "", "animidx-cli: ID F9B5A in F9B5A-F9B5B: Error: The Animation ID lies beyond the end of anim.idx!\n"},
         {{"copy", "@FILE@", "C8", "CD"}, 1, "Checking if new Animation ID is in use\n", kInUse},
         // The window's words for a new ID beyond the end, and why.
         {{"copy", "@FILE@", "C8", "3E8"}, 1, "Checking if new Animation ID is in use\n", kInUse.substr(0, kInUse.size() - 1) + " (it lies beyond the end of the file)\n"},
@@ -165,6 +191,9 @@ TEST_F(CliTest, CommandLines) {
         {{"free", "--list", "@FILE@"}, 0, "1\n2\n5\nC9\nCA\nCB\n191\n", ""},
         {{"free", "--li", "@FILE@", "--band=human"}, 0, "191\n", ""},
         {{"records", "@FILE@", "C8", "3E8"}, 0, "C8\t0\t264000\t" + kMore, ""},
+        // A file does not differ from itself, wherever the IDs lie.
+        {{"diff", "@FILE@", "@FILE@"}, 0, "", ""},
+        {{"diff", "@FILE@", "@FILE@", "0-F9B5B", "C8"}, 0, "", ""},
         // clang-format on
     };
     std::vector<CliCase> all(std::begin(cases), std::end(cases));
@@ -533,45 +562,146 @@ std::vector<std::size_t> StatusTextColumns(const std::string& help) {
     return columns;
 }
 
-// Every help tells the statuses from the one table, and the highest ID from
-// the core's.
-TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
-    const std::string synopses[] = {
-        "animidx-cli copy [OPTION]... FILE OLD NEW [OLD NEW]...",
-        "animidx-cli clear [OPTION]... FILE ID...",
-        "animidx-cli info [OPTION]... FILE ID...",
-        "animidx-cli records [OPTION]... FILE ID...",
-        "animidx-cli free [OPTION]... FILE",
+// diff after a batch made with a backup lists what the batch did, by IDs
+// given (ranges too, and from a list) or by every ID either file addresses,
+// including where one file is longer.
+TEST_F(CliTest, DiffListsWhatABatchChanged) {
+    ASSERT_EQ(RunCli(dir, {"copy", "-b", file, "C8", "C9", "C8", "191"}).status, 0);
+    const std::string backup = file + "~", shorter = dir / "shorter.idx", list = dir / "ids.txt";
+    Bytes cut = index.before;
+    cut.resize(static_cast<std::size_t>(BlockOf(0x191).ByteOffset() + 12 * 100 + 5));
+    WriteFile(shorter, cut);
+    WriteFile(list, AsBytes("C7-C9\n191\n"));
+    const std::string c9 = "C9\tfree\tin-use\t65\n", human = "191\tfree\tin-use\t65\n";  // only C8's 65 records
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"diff", backup, file}, 1, c9 + human},
+        {{"diff", file, backup, "191", "C9", "C8"}, 1, "191\tin-use\tfree\t65\nC9\tin-use\tfree\t65\n"},
+        {{"diff", backup, file, "C0-C8", "192"}, 0, ""},
+        {{"diff", backup, file, "--ids-from", list}, 1, c9 + human},
+        {{"diff", backup, file, "C9-C9", "--ids-from=" + list}, 1, c9 + c9 + human},
+        // The shorter file's IDs from 191 on lie partly or wholly past its end.
+        {{"diff", shorter, backup, "190-192"}, 1, "191\tfree-partial\tfree\t75\n192\tbeyond-end\tin-use\t175\n"},
+        {{"diff", backup, shorter}, 1, "191\tfree\tfree-partial\t75\n192\tin-use\tbeyond-end\t175\n"},
     };
-    for (const char* command : {"", "copy", "clear", "info", "records", "free"}) {
-        SCOPED_TRACE(command);
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args) line += " " + arg;
+        SCOPED_TRACE(line);
+        const Result result = RunCli(dir, c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// The help's status table, flowed: from its heading to the first empty line.
+std::string StatusSection(const std::string& help) {
+    const std::size_t table = help.find("Exit status:\n");
+    if (table == std::string::npos) return {};
+    const std::size_t end = help.find("\n\n", table);
+    std::string flowed = Flowed(help.substr(table, end == std::string::npos ? end : end - table));
+    if (flowed.ends_with(' ')) flowed.pop_back();
+    return flowed;
+}
+
+// Every help tells the statuses from the one table, each command's only the
+// rows that can happen to it, the program's every row with the commands it
+// concerns; and the highest ID from the core's, where IDs are taken.
+TEST_F(CliTest, HelpDocumentsTheOutputAndStatuses) {
+    std::vector<const cli::Command*> helps = {nullptr};  // the program's, then each command's
+    for (const cli::Command& command : cli::kCommands) helps.push_back(&command);
+    for (const cli::Command* command : helps) {
+        const std::string name = command ? std::string(command->name) : "";
+        SCOPED_TRACE(name);
         std::vector<std::string> args = {"--help"};
-        if (*command) args.insert(args.begin(), command);
+        if (command) args.insert(args.begin(), name);
         const Result result = RunCli(dir, args);
         EXPECT_EQ(result.status, 0);
-        // Each help begins with its own synopsis; the program's with every one.
-        for (const std::string& synopsis : synopses) {
-            const bool own = *command && synopsis.starts_with(std::string("animidx-cli ") + command + " ");
-            if (own) {
-                EXPECT_TRUE(result.out.starts_with("Usage: " + synopsis + "\n")) << result.out;
+        // Each help begins with its own synopsis; the program's holds every one.
+        for (const cli::Command& other : cli::kCommands) {
+            const std::string synopsis = "animidx-cli " + std::string(other.name) + " [OPTION]... " +
+                                         std::string(other.synopsis) + "\n";
+            if (command == &other) {
+                EXPECT_TRUE(result.out.starts_with("Usage: " + synopsis)) << result.out;
             }
-            if (!*command) {
-                EXPECT_NE(result.out.find(synopsis + "\n"), std::string::npos) << synopsis;
+            if (!command) {
+                EXPECT_NE(result.out.find(synopsis), std::string::npos) << synopsis;
             }
         }
-        const std::string help = Flowed(result.out);
-        EXPECT_NE(help.find("Exit status: 0 "), std::string::npos) << help;
-        const std::vector<cli::EndingRow> endings = cli::AllEndings();
-        for (const cli::EndingRow& row : endings) {
-            EXPECT_NE(help.find(" " + std::to_string(row.status) + " " + std::string(row.says)), std::string::npos)
-                << row.says;
+        const std::span<const cli::Command> concerned = command ? std::span(command, 1) : cli::kCommands;
+        std::string statuses = "Exit status:";
+        std::size_t rows = 0;
+        for (const cli::EndingRow& row : cli::AllEndings()) {
+            const bool ends = std::any_of(concerned.begin(), concerned.end(),
+                                          [&row](const cli::Command& c) { return cli::CanEnd(c, row); });
+            if (!ends) continue;
+            statuses += " " + std::to_string(row.status) + " " + cli::StatusSays(concerned, row, !command);
+            ++rows;
         }
-        EXPECT_NE(help.find("from 0 to " + FormatAnimationId(kLastAddressableId) + ";"), std::string::npos);
+        EXPECT_EQ(StatusSection(result.out), statuses);
+        const bool takesIds = !command || command->more;
+        EXPECT_EQ(Flowed(result.out).find("from 0 to " + FormatAnimationId(kLastAddressableId) + ";") !=
+                      std::string::npos,
+                  takesIds);
         // One column for the texts of all rows, each beside its status.
         const std::vector<std::size_t> columns = StatusTextColumns(result.out);
-        EXPECT_EQ(columns.size(), endings.size()) << result.out;
+        EXPECT_EQ(columns.size(), rows) << result.out;
         EXPECT_EQ(std::set<std::size_t>(columns.begin(), columns.end()).size(), 1u) << result.out;
         EXPECT_EQ(std::count(columns.begin(), columns.end(), std::string::npos), 0) << result.out;
+        // The program's help ends with where to report bugs and the home page.
+        const std::string end = "\nReport bugs to: " ANIMIDX_BUGS "\nanimidx-cli home page: <" ANIMIDX_HOMEPAGE ">\n";
+        EXPECT_EQ(result.out.ends_with(end), !command) << result.out;
+    }
+    // The statuses each command's help lists, in order.
+    const struct {
+        const char* command;
+        std::string statuses;
+    } lists[] = {
+        {"copy", "0 1 1 1 2 2 2 3 3 4 5"}, {"clear", "0 1 1 1 2 2 2 3 3 4 5"}, {"info", "0 1 1 2 2 2 3 3"},
+        {"records", "0 1 1 2 2 2 3 3"},   {"free", "0 1 1 2 3 3"},             {"diff", "0 1 2 2 2 2 3 3"},
+    };
+    for (const auto& [command, expected] : lists) {
+        SCOPED_TRACE(command);
+        std::string statuses;
+        const std::string help = RunCli(dir, {command, "--help"}).out;
+        std::istringstream lines(help.substr(help.find("Exit status:\n")));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() > 2 && line.starts_with("  ") && line[2] != ' ') {
+                statuses += (statuses.empty() ? "" : " ") + line.substr(2, line.find(' ', 2) - 2);
+            }
+        }
+#ifdef _WIN32
+        EXPECT_EQ(statuses, expected + " -1073741510");
+#else
+        EXPECT_EQ(statuses, expected);
+#endif
+    }
+    // The program's help names the commands that hold signals while they
+    // write, and those that end as cat does, as a list is written.
+    const std::string program = Flowed(RunCli(dir, {"--help"}).out);
+    const auto between = [&program](const std::string& from, const std::string& to) {
+        const std::size_t at = program.find(from);
+        return at == std::string::npos ? std::string() : program.substr(at, program.find(to, at) - at);
+    };
+    const std::string writers = between("except while ", " writes:"), readers = between(". info, ", " whose reader");
+    const std::size_t lastOr = writers.rfind(" or ");
+    EXPECT_TRUE(writers.starts_with("except while copy") && writers.find("clear") != std::string::npos) << writers;
+    EXPECT_TRUE(lastOr != std::string::npos && writers.find(", ", lastOr) == std::string::npos) << writers;
+    // Only where a closed pipe raises a signal.
+    if (kIgnoredSignals.begin() != kIgnoredSignals.end()) {
+        EXPECT_NE(readers.find(", records, free and diff"), std::string::npos) << readers;
+    }
+    // What a command that only reads says nothing of: backups, dry runs, signals held.
+    for (const char* reader : {"info", "records", "free", "diff"}) {
+        SCOPED_TRACE(reader);
+        const std::string help = RunCli(dir, {reader, "--help"}).out;
+        for (const char* word : {"backup", "VERSION_CONTROL", "dry-run", "SIGTERM", "log"}) {
+            EXPECT_EQ(help.find(word), std::string::npos) << word;
+        }
     }
 }
 

@@ -153,6 +153,56 @@ TEST(CommandsTest, AReadErrorOrAFileCutEndsEveryCommand) {
     }
 }
 
+// diff ends as cmp does: 1 only when blocks differ. A file it cannot read,
+// named, too little memory or output it cannot write leave it unable to
+// tell, which is a status of its own, whatever it found before.
+TEST(CommandsTest, ADiffThatCannotTellSaysSo) {
+    TempDir dir;
+    const std::string first = dir / "anim.idx~", second = dir / "anim.idx";
+    Bytes before = Pattern(EndOf(202));
+    MarkEmpty(before, 201);
+    WriteFile(first, before);
+    WriteFile(second, Copied(before, BlockOf(200).ByteOffset(), BlockOf(201).ByteOffset(), 780));
+    const std::string readError = "Error: Could not read anim.idx! (", eio = Eio().message();
+    const struct {
+        const char* name;
+        std::vector<std::string> ids;
+        Faults firstFaults, secondFaults;
+        bool outputLost;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"none differ", {"C8", "CA"}, {}, {}, false, StatusOf(Ending::Same), "", ""},
+        {"one differs", {}, {}, {}, false, StatusOf(Ending::Differ), "C9\tfree\tin-use\t65\n", ""},
+        {"the first unreadable", {}, {.failRead = 1}, {}, false, StatusOf(Ending::CompareFailed), "",
+         readError + "'" + first + "': " + eio + ")"},
+        {"the second unreadable after a difference", {"C9", "CA"}, {}, {.failRead = 2}, false,
+         StatusOf(Ending::CompareFailed), "C9\tfree\tin-use\t65\n", readError + "'" + second + "': " + eio + ")"},
+        {"the second cut after the open", {}, {}, {.cutFromRead = 1, .endsAt = 100}, false,
+         StatusOf(Ending::CompareFailed), "",
+         readError + "'" + second + "': " + std::error_code(FileError::Shortened).message() + ")"},
+        {"the output lost", {}, {}, {}, true, StatusOf(Ending::CompareFailed), "",
+         "could not write to standard output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request request;
+        request.operands = {first, second};
+        request.operands.insert(request.operands.end(), c.ids.begin(), c.ids.end());
+        const IndexFileOpener open = [&](const std::string& path) {
+            const Faults& faults = path == first ? c.firstFaults : c.secondFaults;
+            return FaultyOpener(faults, IndexFile::Access::ReadOnly)(path);
+        };
+        CapturedStream out, err;
+        // A stream open only for reading fails every write, as a full disk does.
+        std::FILE* const lost = std::fopen(first.c_str(), "rb");
+        EXPECT_EQ(Diff(request, {c.outputLost ? lost : out.get(), err.get(), open}), c.status);
+        std::fclose(lost);
+        EXPECT_EQ(out.Text(), c.out);
+        EXPECT_EQ(err.Text(), c.err.empty() ? "" : "animidx-cli: " + c.err + "\n");
+    }
+}
+
 // What the command line says of a write that failed, by what became of the
 // file: the system's cause after the message, and status 1 only while the
 // file is as it was.

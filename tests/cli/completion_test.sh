@@ -37,7 +37,8 @@ expect() {
 }
 
 expect animidx-cli c : clear copy
-expect animidx-cli "" : clear copy free info records
+expect animidx-cli "" : clear copy diff free info records
+expect animidx-cli d : diff
 expect animidx-cli r : records
 expect animidx-cli --v : --version
 expect animidx-cli - : --help --version
@@ -64,4 +65,25 @@ expect animidx-cli copy --dry-run anim.idx C : ""
 expect animidx-cli copy anim.idx -C : ""
 expect animidx-cli copy -- anim.idx --d : ""
 expect animidx-cli clear anim.idx C8 "" : ""
+# --backup's CONTROL words come only after "=", whole or split by bash.
+expect animidx-cli copy --backup= : --backup=existing --backup=never --backup=nil --backup=none --backup=numbered --backup=off --backup=simple --backup=t
+expect animidx-cli copy --backup=n : --backup=never --backup=nil --backup=none --backup=numbered
+expect animidx-cli clear --backup = "" : existing never nil none numbered off simple t
+expect animidx-cli clear anim.idx --backup = s : simple
+expect animidx-cli copy --backup ani : anim.bak anim.idx animations
+expect animidx-cli copy --backup = t ani : anim.bak anim.idx animations
+expect animidx-cli copy --backup = t anim.idx ot : ""
+expect animidx-cli copy -b = ani : ""
+# diff takes two files, then IDs.
+expect animidx-cli diff ani : anim.bak anim.idx animations
+expect animidx-cli diff anim.bak ani : anim.bak anim.idx animations
+expect animidx-cli diff anim.bak anim.idx "" : ""
+expect animidx-cli diff -- : --help --ids-from
+expect animidx-cli diff anim.bak --ids-from ot : other.idx
+expect animidx-cli diff anim.bak --ids-from ot ani : anim.bak anim.idx animations
+# A word of "-" and hexadecimal digits is an ID, unless each is an option's letter.
+expect animidx-cli clear anim.idx -cb "" : ""
+expect animidx-cli clear -b ani : anim.bak anim.idx animations
+expect animidx-cli clear -bb ani : anim.bak anim.idx animations
+expect animidx-cli clear -c8 ani : ""
 exit $failed
