@@ -18,7 +18,7 @@ enum class Ending {
     InvalidId,     // an ID text that is not valid
     NoFile,        // no file at the path, or not a regular file
     CannotOpen,    // the file is there but could not be opened
-    LogLost,       // copy or clear did what it was asked, but its log was lost
+    LogLost,       // a command that writes did what it was asked, but its log was lost
     StateUnknown,  // a write failed, and putting the file back failed too
     Interrupted,   // Windows: ended by Ctrl+C, Ctrl+Break or a closed console
 };
@@ -48,7 +48,7 @@ inline constexpr EndingRow kEndings[] = {
     {Ending::BadList, 2, "a list (--pairs-from, --ids-from) that could not be read, or a line of it that is wrong"},
     {Ending::NoFile, 3, "no file at the path, or not a regular file (a pipe, a device)"},
     {Ending::CannotOpen, 3, "the file could not be opened: held by another program, or not permitted"},
-    {Ending::LogLost, 4, "copy or clear did what it was asked, but its log could not be written"},
+    {Ending::LogLost, 4, "copy, clear, restore or extend did what it was asked, but its log could not be written"},
     {Ending::StateUnknown, 5, "a write failed and so did putting the file back: its state is unknown (info shows it)"},
 #ifdef _WIN32
     // STATUS_CONTROL_C_EXIT as cmd and PowerShell show it: last, as the

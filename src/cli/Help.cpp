@@ -43,8 +43,10 @@ constexpr Operand kEnvironment[] = {
 };
 
 constexpr std::string_view kPromise =
-    "A copy or a clear happens completely or leaves the file as it was. Only a power cut may leave part of one "
-    "written; each new ID is then either still free or wholly copied.";
+    "A copy, a clear, a restore or an extension happens completely or leaves the file as it was. Only a power cut "
+    "may leave part of one written; each new ID is then either still free or wholly copied, each restored ID free "
+    "or wholly as it was or as in BACKUP, and the records an extension adds free or, where the file system shows "
+    "the new size before the bytes, zeros (info shows them in use).";
 
 void Out(std::string_view text) { Write(stdout, text); }
 
@@ -121,7 +123,7 @@ std::string SignalsParagraph() {
     const std::string fromOthers = HeldSignalNames(true);
     return "A signal that ends a program (" + HeldSignalNames(false) +
            (fromOthers.empty() ? "" : "; " + fromOthers + " when another program sends them") +
-           ") takes effect at once, also before the first write, except while copy or clear writes: then it waits "
+           ") takes effect at once, also before the first write, except while copy, clear, restore or extend writes: then it waits "
            "until the whole batch is on the disk, or undone, and ends the program before its log is printed. Once "
            "the file is settled it takes effect at once, also while the log waits in a pipe that nobody reads. A "
            "signal the program ignores stays ignored. info tells what became of each ID." +
@@ -134,7 +136,9 @@ void OutSynopses(const Command& command, std::string_view lead) {
     Out(std::string(lead) + start + " " + std::string(command.synopsis) + "\n");
     for (const OptionRow& row : kOptions) {
         if ((row.option & (kPairsFrom | kIdsFrom)) && (command.options & row.option)) {
-            Out("  or:  " + start + " FILE --" + std::string(row.name) + "=" + std::string(row.value) + "\n");
+            const std::string from = command.options & kFrom ? " --from=BACKUP" : "";
+            Out("  or:  " + start + " FILE" + from + " --" + std::string(row.name) + "=" + std::string(row.value) +
+                "\n");
         }
     }
 }
@@ -351,7 +355,7 @@ int CompletionScript(std::span<const Command> commands) {
         std::string spelled = "--" + std::string(row.name);
         if (row.letter) spelled += std::string(" | -") + row.letter;
         valued += (valued.empty() ? "" : " | ") + spelled;
-        if (row.option & (kPairsFrom | kIdsFrom)) lists += (lists.empty() ? "" : " | ") + spelled;
+        if (row.option & (kPairsFrom | kIdsFrom | kFrom)) lists += (lists.empty() ? "" : " | ") + spelled;
     }
     Replace(script, "@COMMANDS@", names);
     Replace(script, "@OPTIONS@", options);
