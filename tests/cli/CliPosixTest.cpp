@@ -496,7 +496,12 @@ TEST_F(CliTest, TheManualsExamplesWorkInOrder) {
         SCOPED_TRACE(line);
         std::istringstream words(line);
         std::vector<std::string> args;
-        for (std::string word; words >> word;) args.push_back(word == "anim.idx" ? file : word);
+        for (std::string word; words >> word;) {
+            // anim.idx, and the backup named after it (--from=anim.idx~).
+            const std::size_t at = word.find("anim.idx");
+            if (at != std::string::npos) word.replace(at, std::string("anim.idx").size(), file);
+            args.push_back(word);
+        }
         ASSERT_EQ(args.front(), "animidx-cli");
         args.erase(args.begin());
         EXPECT_EQ(RunCli(dir, args).status, 0);
