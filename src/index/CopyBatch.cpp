@@ -278,15 +278,39 @@ private:
     std::vector<std::byte> buffer_;
 };
 
-// IDs made free again, one by one. Each line of the log says what the ID's
-// marker held, so that a mistaken clear can be put back by hand.
-class Clears {
+// A batch of IDs whose log has one line per ID, each made by the kind's
+// Line, and none before it writes: a refused one leaves an empty log.
+template <class Kind>
+class LinePerId {
 public:
-    explicit Clears(std::span<const AnimationId> ids) : ids_(ids), items_(ids.size()) {}
+    explicit LinePerId(std::span<const AnimationId> ids) : ids_(ids) {}
 
-    // A clear shows no line before it writes: a refused one leaves an empty log.
     static Lines Begun() { return {}; }
     std::size_t Count() const { return ids_.size(); }
+    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
+        const Kind& kind = static_cast<const Kind&>(*this);
+        for (std::size_t i = 0; i < ids_.size(); ++i) log.push_back(kind.Line(outcome, plan, mode, i));
+    }
+
+protected:
+    // After a failed write, what became of an ID the batch `changed`; none
+    // for one it left alone, or when nothing failed.
+    static std::optional<std::string> Failed(const Outcome& outcome, const Plan& plan, BatchMode mode, AnimationId id,
+                                             bool changed) {
+        if (mode != BatchMode::Write || outcome.state == Outcome::State::Done || !changed) return std::nullopt;
+        const Place& place = plan.At(BlockOf(id).ByteOffset());
+        return UndoLine(place, place.bodyWritten + place.markerWritten, outcome.cause, id);
+    }
+
+    std::span<const AnimationId> ids_;
+};
+
+// IDs made free again, one by one. Each line of the log says what the ID's
+// marker held, so that a mistaken clear can be put back by hand.
+class Clears : public LinePerId<Clears> {
+public:
+    explicit Clears(std::span<const AnimationId> ids) : LinePerId(ids), items_(ids.size()) {}
+
     std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
         const AnimationBlock block = BlockOf(ids_[at]);
         if (block.MarkerEnd() > plan.SizeAtOpen())
@@ -303,11 +327,9 @@ public:
         }
         return std::nullopt;
     }
-    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
-        for (std::size_t i = 0; i < ids_.size(); ++i) log.push_back(Line(outcome, plan, mode, i));
-    }
 
 private:
+    friend LinePerId;
     struct Item {
         std::array<std::byte, kMarkerSize> marker{};  // as the batch finds it at its turn
         bool wasFree = false;
@@ -319,18 +341,14 @@ private:
         const Item& item = items_[i];
         // An ID that an earlier item clears is free at its turn only if the
         // batch is made: a failed one left it as it was.
-        const bool changed = !item.wasFree || item.clearedBefore;
-        if (mode == BatchMode::Write && outcome.state != Outcome::State::Done && changed) {
-            const Place& place = plan.At(BlockOf(id).ByteOffset());
-            return UndoLine(place, place.markerWritten, outcome.cause, id);
-        }
+        if (std::optional<std::string> failed = Failed(outcome, plan, mode, id, !item.wasFree || item.clearedBefore))
+            return *failed;
         if (item.clearedBefore && mode == BatchMode::DryRun) return text::WouldBeFreeLine(id);
         if (item.wasFree) return text::AlreadyFreeLine(id);
         if (mode == BatchMode::DryRun) return text::WouldClearLine(id, item.marker);
         return text::ClearedLine(id, item.marker);
     }
 
-    std::span<const AnimationId> ids_;
     std::vector<Item> items_;
 };
 
@@ -345,14 +363,10 @@ std::size_t RecordsDiffering(std::span<const std::byte> a, std::span<const std::
 
 // IDs whose blocks are made what they are in a backup, byte for byte. Each
 // block must lie wholly inside both files; the file does not grow.
-class Restores {
+class Restores : public LinePerId<Restores> {
 public:
     Restores(std::span<const AnimationId> ids, const std::string& backupPath)
-        : ids_(ids), backupPath_(backupPath), items_(ids.size()) {}
-
-    // A restore shows no line before it writes: a refused one leaves an empty log.
-    static Lines Begun() { return {}; }
-    std::size_t Count() const { return ids_.size(); }
+        : LinePerId(ids), backupPath_(backupPath), items_(ids.size()) {}
 
     // Opens the backup to read, shared with other readers and held for the
     // batch; it must not be the file itself, under whatever name.
@@ -391,11 +405,8 @@ public:
         return std::nullopt;
     }
 
-    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
-        for (std::size_t i = 0; i < ids_.size(); ++i) log.push_back(Line(outcome, plan, mode, i));
-    }
-
 private:
+    friend LinePerId;
     struct Item {
         std::size_t differ = 0;       // records that differ from the backup's, at its turn
         bool free = false;            // the backup's block leaves the ID free
@@ -405,11 +416,8 @@ private:
     std::string Line(const Outcome& outcome, const Plan& plan, BatchMode mode, std::size_t i) const {
         const AnimationId id = ids_[i];
         const Item& item = items_[i];
-        const bool changed = item.differ > 0 || item.restoredBefore;
-        if (mode == BatchMode::Write && outcome.state != Outcome::State::Done && changed) {
-            const Place& place = plan.At(BlockOf(id).ByteOffset());
-            return UndoLine(place, place.bodyWritten + place.markerWritten, outcome.cause, id);
-        }
+        if (std::optional<std::string> failed = Failed(outcome, plan, mode, id, item.differ > 0 || item.restoredBefore))
+            return *failed;
         const auto records = static_cast<std::size_t>(BlockOf(id).recordCount);
         if (item.restoredBefore && mode == BatchMode::DryRun) return text::WouldBeRestoredLine(id);
         if (item.differ == 0) return text::AlreadyAsBackupLine(id);
@@ -417,7 +425,6 @@ private:
         return text::RestoredLine(id, item.differ, records, item.free);
     }
 
-    std::span<const AnimationId> ids_;
     std::string backupPath_;
     std::unique_ptr<IndexFile> backup_;
     std::vector<Item> items_;
@@ -430,6 +437,7 @@ class Extensions {
 public:
     explicit Extensions(std::span<const AnimationId> ids) : ids_(ids), items_(ids.size()) {}
 
+    // An extension shows no line before it writes.
     static Lines Begun() { return {}; }
     std::size_t Count() const { return ids_.size(); }
     std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
