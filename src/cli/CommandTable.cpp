@@ -27,6 +27,18 @@ constexpr Operand kClearOperands[] = {
      "one or more IDs: FF FF FF FF goes over the first four bytes of each one's first record, nothing "
      "else; an ID already free stays as it is"},
 };
+constexpr Operand kRestoreOperands[] = {
+    kFileOperand,
+    {"ID",
+     "one or more IDs: each one's block becomes what it is in BACKUP, byte for byte, in use or free; the block "
+     "must lie wholly inside FILE and BACKUP, and BACKUP must not be FILE itself"},
+};
+constexpr Operand kExtendOperands[] = {
+    kFileOperand,
+    {"ID",
+     "one or more IDs: FILE is lengthened until each one's block lies wholly inside it, every byte added FF (every "
+     "record added free); an ID whose block lies inside already stays as it is"},
+};
 constexpr Operand kIdOperands[] = {kFileOperand, {"ID", "one or more IDs"}};
 constexpr Operand kFreeOperands[] = {kFileOperand};
 constexpr Operand kDiffOperands[] = {
@@ -70,13 +82,17 @@ constexpr std::string_view kDiffOutput = R"(, one line per ID whose block differ
   when it lies in one file and not wholly in the other.
 )";
 
-constexpr unsigned kWrites = kHelp | kDryRun | kBackup | kSuffix;
+constexpr unsigned kWrites = kHelp | kDryRun | kBackup | kSuffix | kQuiet;
 
 constexpr Command kCommandRows[] = {
     {"copy", "Make NEW use OLD's index records, as the window's Process does.", kWrites | kPairsFrom,
      "FILE OLD NEW [OLD NEW]...", kCopyOperands, true, "", Copy},
     {"clear", "Make each ID free again, as it was before a copy.", kWrites | kIdsFrom, "FILE ID...", kClearOperands,
      true, "", Clear},
+    {"restore", "Make each ID's block what it is in a backup, byte for byte.", kWrites | kIdsFrom | kFrom,
+     "FILE --from=BACKUP ID...", kRestoreOperands, true, "", Restore},
+    {"extend", "Lengthen the file so that each ID's block lies in it, free.", kWrites | kIdsFrom, "FILE ID...",
+     kExtendOperands, true, "", Extend},
     {"info", "Show where each ID's block lies and whether it is free.", kHelp | kIdsFrom, "FILE ID...", kIdOperands,
      true, kInfoOutput, Info},
     {"records", "Show each record of each ID's block, byte for byte.", kHelp | kIdsFrom, "FILE ID...", kIdOperands,

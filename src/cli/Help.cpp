@@ -72,8 +72,10 @@ std::vector<std::pair<std::string_view, std::string>> Environment() {
 }
 
 constexpr std::string_view kPromise =
-    "A copy or a clear happens completely or leaves the file as it was. Only a power cut may leave part of one "
-    "written; each new ID is then either still free or wholly copied.";
+    "A copy, a clear, a restore or an extension happens completely or leaves the file as it was. Only a power cut "
+    "may leave part of one written; each new ID is then either still free or wholly copied, each restored ID free "
+    "or wholly as it was or as in BACKUP, and the records an extension adds free or, where the file system shows "
+    "the new size before the bytes, zeros (info shows them in use).";
 
 void Out(std::string_view text) { Write(stdout, text); }
 
@@ -180,7 +182,8 @@ void OutSynopses(const Command& command, std::string_view lead) {
     for (const Operand& file : command.operands.first(FilesOf(command))) files += " " + std::string(file.name);
     for (const OptionRow& row : kOptions) {
         if ((row.option & (kPairsFrom | kIdsFrom)) && (command.options & row.option)) {
-            Out("  or:  " + start + files + " --" + std::string(row.name) + "=" + std::string(row.value) + "\n");
+            const std::string from = command.options & kFrom ? " --from=BACKUP" : "";
+            Out("  or:  " + start + files + from + " --" + std::string(row.name) + "=" + std::string(row.value) + "\n");
         }
     }
 }
@@ -349,7 +352,7 @@ int CompletionWords(std::span<const Command> commands) {
         }
         if (row.value.empty()) continue;
         add(row.valueOptional ? optional : valued, spelled);
-        if (row.option & (kPairsFrom | kIdsFrom)) add(lists, spelled);
+        if (row.option & (kPairsFrom | kIdsFrom | kFrom)) add(lists, spelled);
         if (row.option == kBand) add(banded, spelled);
         if (row.option == kBackup) add(controlled, "--" + std::string(row.name));
     }

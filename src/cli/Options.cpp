@@ -130,9 +130,11 @@ private:
                 if (value) request.control = std::string(*value);
                 break;
             case kSuffix: request.suffix = std::string(*value); break;
+            case kFrom: request.from = std::string(*value); break;
             case kPairsFrom:
             case kIdsFrom: request.lists.emplace_back(*value); break;
             case kDryRun:
+            case kQuiet:
             case kList: break;
         }
         return std::nullopt;

@@ -22,6 +22,8 @@ enum Option : unsigned {
     kIdsFrom = 64,
     kBand = 128,
     kList = 256,
+    kFrom = 512,
+    kQuiet = 1024,
 };
 
 struct OptionRow {
@@ -44,6 +46,8 @@ inline constexpr OptionRow kOptions[] = {
     {kIdsFrom, "ids-from", 0, "LIST", false, "read further IDs from LIST, one a line"},
     {kBand, "band", 0, "BAND", false, "only this band: "},
     {kList, "list", 0, "", false, "each free ID on a line of its own"},
+    {kFrom, "from", 0, "BACKUP", false, "the file each ID's block is taken from, as it is there (needed)"},
+    {kQuiet, "quiet", 'q', "", false, "print no log; every message, warning and exit status stays as without it"},
 };
 
 // The options taken before a command.
@@ -59,6 +63,7 @@ struct Request {
     std::optional<AnimationBand> band;
     std::optional<std::string> control;  // after --backup=
     std::optional<std::string> suffix;
+    std::optional<std::string> from;  // after --from, the last one given
     std::vector<std::string> lists;  // after --pairs-from or --ids-from, in their order
     std::vector<std::string> operands;
 };

@@ -1,6 +1,7 @@
 #include "WriteCommands.h"
 
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -48,11 +49,21 @@ std::string MessageOf(const Outcome& outcome, const std::string& path) {
     return message;
 }
 
-// The status of a copy or a clear, once its log is out; `about` names the
-// pair or ID that a refusal concerns.
-int Finish(const Outcome& outcome, const std::string& path, const Io& io, std::string_view about) {
-    PrintLog(outcome, io.out);
+// The status of a batch, once its log is out (unless `quiet`); `about`
+// names the pair or ID that a refusal concerns. A batch that was made (or
+// would be) is followed by its `warnings`.
+int Finish(const Outcome& outcome, const std::string& path, const Io& io, std::string_view about, bool quiet,
+           const std::vector<std::string>& warnings) {
     const Ending ending = EndingOf(outcome);
+    if (!quiet) {
+        PrintLog(outcome, io.out);
+    } else if (ending == Ending::Done && outcome.cause) {
+        // The one line of the log that is a warning.
+        Complain(io.err, text::ClosingFailedLine(outcome.cause));
+    }
+    if (ending == Ending::Done) {
+        for (const std::string& warning : warnings) Complain(io.err, "warning: " + warning);
+    }
     if (ending == Ending::Done && outcome.logCut) {
         Complain(io.err, "not enough memory to keep the whole log");
         return StatusOf(Ending::LogLost);
@@ -72,6 +83,30 @@ std::string About(const TypedItems<IdPair>& pairs, std::size_t i) {
 }
 std::string About(const TypedItems<TypedId>& ids, std::size_t i) { return "ID " + IdNamed(ids, ids.items[i]) + ": "; }
 
+// A copy between blocks of different lengths is likely a mistake (a human's
+// block onto a critter's): each such pair, with what the new block keeps.
+std::vector<std::string> Warnings(const TypedItems<IdPair>& pairs) {
+    std::vector<std::string> warnings;
+    for (std::size_t i = 0; i < pairs.items.size(); ++i) {
+        const IdPair& pair = pairs.items[i];
+        const std::int64_t oldRecords = BlockOf(pair.oldId.Value()).recordCount;
+        const std::int64_t newRecords = BlockOf(pair.newId.Value()).recordCount;
+        if (oldRecords == newRecords) continue;
+        std::string warning = "pair " + std::to_string(i + 1) + " (" + pairs.words.Of(pair.oldId) + " -> " +
+                              pairs.words.Of(pair.newId) + "): the old block has " + std::to_string(oldRecords) +
+                              " records and the new one " + std::to_string(newRecords) + ": ";
+        if (oldRecords > newRecords) {
+            warning += "the copy takes only the first " + std::to_string(newRecords);
+        } else {
+            warning += "the copy leaves " + std::to_string(newRecords - oldRecords) +
+                       " of the new block's records as they were";
+        }
+        warnings.push_back(std::move(warning));
+    }
+    return warnings;
+}
+std::vector<std::string> Warnings(const TypedItems<TypedId>&) { return {}; }
+
 // The file layer a batch opens the file with.
 IndexFileOpener OpenerOf(const Request& request, const Io& io) {
     if (request.given & kDryRun) return OpenForReading;
@@ -88,7 +123,8 @@ int RunBatch(const Request& request, const Io& io, const BackupRequest& backup, 
     const std::string& path = request.operands.front();
     const BatchMode mode = request.given & kDryRun ? BatchMode::DryRun : BatchMode::Write;
     const Outcome outcome = run(path, given, mode, OpenerOf(request, io), backup);
-    const int status = Finish(outcome, path, io, outcome.item ? About(given, *outcome.item) : "");
+    const int status = Finish(outcome, path, io, outcome.item ? About(given, *outcome.item) : "",
+                              (request.given & kQuiet) != 0, Warnings(given));
     return CheckedOutput(status, io.out, io.err, StatusOf(Ending::LogLost));
 }
 
@@ -107,6 +143,25 @@ int Clear(const Request& request, const Io& io) {
     if (!backup) return StatusOf(Ending::Usage);
     return RunBatch(request, io, *backup, IdsGiven(request),
                     [](auto&&... batch) { return ClearAnimationIds(batch...); });
+}
+
+}  // namespace animidx::cli
+
+namespace animidx::cli {
+
+int Restore(const Request& request, const Io& io) {
+    if (!request.from) return Wrong("missing option '--from=BACKUP'");
+    const std::optional<BackupRequest> backup = BackupOf(request);
+    if (!backup) return StatusOf(Ending::Usage);
+    return RunBatch(request, io, *backup, IdsGiven(request), [&](const std::string& path, auto&&... batch) {
+        return RestoreAnimationIds(path, *request.from, batch...);
+    });
+}
+
+int Extend(const Request& request, const Io& io) {
+    const std::optional<BackupRequest> backup = BackupOf(request);
+    if (!backup) return StatusOf(Ending::Usage);
+    return RunBatch(request, io, *backup, IdsGiven(request), [](auto&&... batch) { return ExtendForIds(batch...); });
 }
 
 }  // namespace animidx::cli

@@ -25,11 +25,14 @@ void Arena::Clear() {
 
 Transfer Plan::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
     Transfer read = FileAsOpened(file_).ReadAt(offset, buffer);
-    if (read.Failed() || places_.empty()) return read;
+    if (read.Failed() || (places_.empty() && !extension_.Planned())) return read;
     const auto inside = std::clamp<std::int64_t>(size_ - offset, 0, static_cast<std::int64_t>(buffer.size()));
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(std::min<std::int64_t>(read.count, inside)),
               buffer.begin() + inside, std::byte{0});
     read.count = static_cast<std::size_t>(inside);
+    const std::int64_t freeFrom = std::clamp(extension_.from - offset, std::int64_t{0}, inside);
+    const std::int64_t freeTo = std::clamp(extension_.to - offset, freeFrom, inside);
+    std::fill(buffer.begin() + freeFrom, buffer.begin() + freeTo, std::byte{0xFF});
     // Places never overlap, so only the one that begins before the read and
     // those that begin inside it can reach into it.
     auto place = places_.upper_bound(offset);
@@ -59,9 +62,20 @@ void Plan::Write(std::int64_t offset, std::span<const std::byte> bytes) {
     size_ = std::max(size_, offset + static_cast<std::int64_t>(place.bytes.size()));
 }
 
+void Plan::Extend(std::int64_t size) {
+    if (size <= std::max(size_, extension_.to)) return;
+    extension_.from = file_.Size();
+    extension_.to = size;
+    size_ = std::max(size_, size);
+    // A megabyte at most: the extension is written in pieces of it.
+    const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(size - extension_.from, Arena::kPiece));
+    if (fill_.size() < piece) fill_.assign(piece, std::byte{0xFF});
+}
+
 void Plan::DropBytes() {
     for (auto& [offset, place] : places_) place.bytes = place.before = {};
     arena_.Clear();
+    std::vector<std::byte>().swap(fill_);
 }
 
 }  // namespace animidx

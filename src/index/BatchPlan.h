@@ -41,9 +41,26 @@ struct Place {
     std::size_t markerWritten = 0;
     bool putBack = false;  // after a failure: what was there is back, flushed
 
+    // The marker was made free before the body was written, and goes back
+    // last when a failure is undone: the place was in use before, and its
+    // body changes.
+    bool freedFirst = false;
+
     bool Tried() const { return bodyTried || markerTried; }
 };
 using Places = std::map<std::int64_t, Place>;
+
+// Free records the batch adds after the file's end: [from, to), every byte
+// FF, written before any place. A failure cuts the file back to `from`.
+struct Extension {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    bool tried = false;
+    std::int64_t written = 0;  // how many of its bytes the system took
+    bool putBack = false;      // after a failure: the file is cut back, flushed
+
+    bool Planned() const { return to > from; }
+};
 
 // Reads as the file will read once the changes planned so far are written,
 // so that each change of a batch is checked as if those before it were made.
@@ -65,6 +82,15 @@ public:
     // memory runs out.
     void Write(std::int64_t offset, std::span<const std::byte> bytes);
 
+    // Plans free records (every byte FF) from the file's size at the open up
+    // to `size`, where the file is shorter: read as such from here on. Throws
+    // std::bad_alloc when memory runs out.
+    void Extend(std::int64_t size);
+    Extension& Extended() { return extension_; }
+    const Extension& Extended() const { return extension_; }
+    // The bytes the extension is written from, piece by piece.
+    std::span<const std::byte> Fill() const { return fill_; }
+
     std::int64_t SizeAtOpen() const { return file_.Size(); }
     // The size the file will have once the changes planned so far are made.
     std::int64_t Size() const { return size_; }
@@ -73,12 +99,16 @@ public:
     // Once written, only the counts are needed: the memory goes back for the log.
     void DropBytes();
     bool Grows() const { return size_ > file_.Size(); }
+    // Whether the batch writes anything at all.
+    bool Writes() const { return !places_.empty() || extension_.Planned(); }
 
 private:
     IndexFile& file_;
     std::int64_t size_;
     Places places_;
     Arena arena_;
+    Extension extension_;
+    std::vector<std::byte> fill_;
 };
 
 }  // namespace animidx

@@ -106,7 +106,7 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
                const BackupRequest& backup) {
     Outcome outcome;
     KeptBackup kept;
-    if (mode == BatchMode::Write && !plan.Changes().empty()) {
+    if (mode == BatchMode::Write && plan.Writes()) {
         const SignalHold hold;
         // Inside the hold, so that a signal never leaves half a backup.
         kept = KeepBackup(path, file, backup);
@@ -138,17 +138,23 @@ Outcome Settle(IndexFile& file, Plan& plan, BatchMode mode, const Kind& kind, co
 // Whether a place the batch tried to write holds none of it: the system took
 // none of its bytes with an error by which it refuses a write whole, and it
 // was put back.
+bool WroteNothing(bool tried, bool putBack, std::int64_t written, std::error_code cause) {
+    if (!tried) return true;
+    return written == 0 && putBack && RefusedWhole(cause);
+}
 bool WroteNothing(const Place& place, std::size_t written, std::error_code cause) {
-    if (!place.Tried()) return true;
-    return written == 0 && place.putBack && RefusedWhole(cause);
+    return WroteNothing(place.Tried(), place.putBack, static_cast<std::int64_t>(written), cause);
 }
 
-// After a failed write, what became of one ID's place, of whose bytes the
-// system took `written`.
-std::string UndoLine(const Place& place, std::size_t written, std::error_code cause, AnimationId id) {
-    if (WroteNothing(place, written, cause)) return text::NothingWrittenLine(id);
-    if (place.putBack) return text::UndoneLine(id);
+// After a failed write, what became of one ID's place (or of the records a
+// batch added after the end), of whose bytes the system took `written`.
+std::string UndoLine(bool tried, bool putBack, std::int64_t written, std::error_code cause, AnimationId id) {
+    if (WroteNothing(tried, putBack, written, cause)) return text::NothingWrittenLine(id);
+    if (putBack) return text::UndoneLine(id);
     return text::NotUndoneLine(id);
+}
+std::string UndoLine(const Place& place, std::size_t written, std::error_code cause, AnimationId id) {
+    return UndoLine(place.Tried(), place.putBack, static_cast<std::int64_t>(written), cause, id);
 }
 
 std::optional<Outcome> RefusedForNoFile(const std::string& path) {
@@ -205,9 +211,10 @@ std::size_t WrittenBy(const Place& place, Ids ids) {
 // edge's refusal of what it read is told, if it made one, before the file is
 // opened, once; every item is checked and planned (a refusal stops the batch
 // before anything is written), then the plan is written and the log tells
-// what became of each item. `Kind` says what makes the batch a copy or a
-// clear: the lines its log shows from the open on (Begun), how to check and
-// plan an item, and what became of each (Tell).
+// what became of each item. `Kind` says what makes the batch a copy, a
+// clear, a restore or an extension: the lines its log shows from the open on
+// (Begun), what it checks once the file is open (Prepare, where it has one),
+// how to check and plan an item, and what became of each (Tell).
 template <typename Kind>
 Outcome RunBatch(const std::string& path, Kind& kind, const std::optional<Outcome>& edgeRefused, BatchMode mode,
                  const IndexFileOpener& open, const BackupRequest& backup) {
@@ -216,6 +223,9 @@ Outcome RunBatch(const std::string& path, Kind& kind, const std::optional<Outcom
     std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(path, open);
     if (Outcome* refused = std::get_if<Outcome>(&opened)) return WithLog(std::move(*refused), kind.Begun());
     const std::unique_ptr<IndexFile> file = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
+    if constexpr (requires { kind.Prepare(*file); }) {
+        if (std::optional<Outcome> refused = kind.Prepare(*file)) return WithLog(*std::move(refused), kind.Begun());
+    }
     Plan plan(*file);
     if (std::optional<Outcome> refused = PlanEach(kind, plan)) return *std::move(refused);
     return Settle(*file, plan, mode, kind, path, backup);
@@ -259,15 +269,39 @@ private:
     std::vector<std::byte> buffer_;
 };
 
-// IDs made free again, one by one. Each line of the log says what the ID's
-// marker held, so that a mistaken clear can be put back by hand.
-class Clears {
+// A batch of IDs whose log has one line per ID, each made by the kind's
+// Line, and none before it writes: a refused one leaves an empty log.
+template <class Kind>
+class LinePerId {
 public:
-    explicit Clears(std::span<const AnimationId> ids) : ids_(ids), items_(ids.size()) {}
+    explicit LinePerId(std::span<const AnimationId> ids) : ids_(ids) {}
 
-    // A clear shows no line before it writes: a refused one leaves an empty log.
     static Lines Begun() { return {}; }
     std::size_t Count() const { return ids_.size(); }
+    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
+        const Kind& kind = static_cast<const Kind&>(*this);
+        for (std::size_t i = 0; i < ids_.size(); ++i) log.push_back(kind.Line(outcome, plan, mode, i));
+    }
+
+protected:
+    // After a failed write, what became of an ID the batch `changed`; none
+    // for one it left alone, or when nothing failed.
+    static std::optional<std::string> Failed(const Outcome& outcome, const Plan& plan, BatchMode mode, AnimationId id,
+                                             bool changed) {
+        if (mode != BatchMode::Write || outcome.state == Outcome::State::Done || !changed) return std::nullopt;
+        const Place& place = plan.At(BlockOf(id).ByteOffset());
+        return UndoLine(place, place.bodyWritten + place.markerWritten, outcome.cause, id);
+    }
+
+    std::span<const AnimationId> ids_;
+};
+
+// IDs made free again, one by one. Each line of the log says what the ID's
+// marker held, so that a mistaken clear can be put back by hand.
+class Clears : public LinePerId<Clears> {
+public:
+    explicit Clears(std::span<const AnimationId> ids) : LinePerId(ids), items_(ids.size()) {}
+
     std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
         const AnimationBlock block = BlockOf(ids_[at]);
         if (block.MarkerEnd() > plan.SizeAtOpen())
@@ -284,11 +318,9 @@ public:
         }
         return std::nullopt;
     }
-    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
-        for (std::size_t i = 0; i < ids_.size(); ++i) log.push_back(Line(outcome, plan, mode, i));
-    }
 
 private:
+    friend LinePerId;
     struct Item {
         std::array<std::byte, kMarkerSize> marker{};  // as the batch finds it at its turn
         bool wasFree = false;
@@ -300,20 +332,155 @@ private:
         const Item& item = items_[i];
         // An ID that an earlier item clears is free at its turn only if the
         // batch is made: a failed one left it as it was.
-        const bool changed = !item.wasFree || item.clearedBefore;
-        if (mode == BatchMode::Write && outcome.state != Outcome::State::Done && changed) {
-            const Place& place = plan.At(BlockOf(id).ByteOffset());
-            return UndoLine(place, place.markerWritten, outcome.cause, id);
-        }
+        if (std::optional<std::string> failed = Failed(outcome, plan, mode, id, !item.wasFree || item.clearedBefore))
+            return *failed;
         if (item.clearedBefore && mode == BatchMode::DryRun) return text::WouldBeFreeLine(id);
         if (item.wasFree) return text::AlreadyFreeLine(id);
         if (mode == BatchMode::DryRun) return text::WouldClearLine(id, item.marker);
         return text::ClearedLine(id, item.marker);
     }
 
+    std::vector<Item> items_;
+};
+
+// How many of the 12-byte records of two blocks of the same length differ.
+std::size_t RecordsDiffering(std::span<const std::byte> a, std::span<const std::byte> b) {
+    std::size_t differ = 0;
+    for (std::size_t at = 0; at < a.size(); at += IndexRecord::kSize) {
+        differ += !std::ranges::equal(a.subspan(at, IndexRecord::kSize), b.subspan(at, IndexRecord::kSize));
+    }
+    return differ;
+}
+
+// IDs whose blocks are made what they are in a backup, byte for byte. Each
+// block must lie wholly inside both files; the file does not grow.
+class Restores : public LinePerId<Restores> {
+public:
+    Restores(std::span<const AnimationId> ids, const std::string& backupPath)
+        : LinePerId(ids), backupPath_(backupPath), items_(ids.size()) {}
+
+    // Opens the backup to read, shared with other readers and held for the
+    // batch; it must not be the file itself, under whatever name.
+    std::optional<Outcome> Prepare(IndexFile& file) {
+        if (file.NamedBy(backupPath_)) return ErrorRefusal(Reason::CheckFailed, text::kBackupIsFile);
+        std::variant<std::unique_ptr<IndexFile>, Outcome> opened = OpenFile(backupPath_, OpenForReading);
+        if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
+        backup_ = std::move(std::get<std::unique_ptr<IndexFile>>(opened));
+        // Named so after the open as well: the name may have moved meanwhile.
+        if (file.NamedBy(backupPath_)) return ErrorRefusal(Reason::CheckFailed, text::kBackupIsFile);
+        return std::nullopt;
+    }
+
+    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
+        const AnimationBlock block = BlockOf(ids_[at]);
+        if (block.ByteEnd() > plan.SizeAtOpen())
+            return WithLog(ErrorRefusal(Reason::CheckFailed, text::kBlockBeyondEnd), {});
+        if (block.ByteEnd() > backup_->Size())
+            return WithLog(ErrorRefusal(Reason::CheckFailed, text::kBlockBeyondBackupEnd), {});
+        Item& item = items_[at];
+        try {
+            wanted_.resize(block.ByteLength());
+            held_.resize(block.ByteLength());
+            FileAsOpened backup(*backup_);
+            const Transfer fromBackup = backup.ReadAt(block.ByteOffset(), wanted_);
+            if (fromBackup.Failed()) return WithLog(Unreadable(fromBackup.error), {});
+            const Transfer fromFile = plan.ReadAt(block.ByteOffset(), held_);
+            if (fromFile.Failed()) return WithLog(Unreadable(fromFile.error), {});
+            item.differ = RecordsDiffering(wanted_, held_);
+            item.free = IndexRecord::IsEmptyMarker(std::span(wanted_).first<kMarkerSize>());
+            item.restoredBefore = item.differ == 0 && plan.Changes().contains(block.ByteOffset());
+            if (item.differ > 0) plan.Write(block.ByteOffset(), wanted_);
+        } catch (const ReadError& e) {
+            return WithLog(Unreadable(e.Cause()), {});
+        }
+        return std::nullopt;
+    }
+
+private:
+    friend LinePerId;
+    struct Item {
+        std::size_t differ = 0;       // records that differ from the backup's, at its turn
+        bool free = false;            // the backup's block leaves the ID free
+        bool restoredBefore = false;  // as in the backup at its turn because an earlier item restores it
+    };
+
+    std::string Line(const Outcome& outcome, const Plan& plan, BatchMode mode, std::size_t i) const {
+        const AnimationId id = ids_[i];
+        const Item& item = items_[i];
+        if (std::optional<std::string> failed = Failed(outcome, plan, mode, id, item.differ > 0 || item.restoredBefore))
+            return *failed;
+        const auto records = static_cast<std::size_t>(BlockOf(id).recordCount);
+        if (item.restoredBefore && mode == BatchMode::DryRun) return text::WouldBeRestoredLine(id);
+        if (item.differ == 0) return text::AlreadyAsBackupLine(id);
+        if (mode == BatchMode::DryRun) return text::WouldRestoreLine(id, item.differ, records, item.free);
+        return text::RestoredLine(id, item.differ, records, item.free);
+    }
+
+    std::string backupPath_;
+    std::unique_ptr<IndexFile> backup_;
+    std::vector<Item> items_;
+    std::vector<std::byte> wanted_, held_;
+};
+
+// IDs whose blocks the file is lengthened to hold, with free records: every
+// byte after the old end FF.
+class Extensions {
+public:
+    explicit Extensions(std::span<const AnimationId> ids) : ids_(ids), items_(ids.size()) {}
+
+    // An extension shows no line before it writes.
+    static Lines Begun() { return {}; }
+    std::size_t Count() const { return ids_.size(); }
+    std::optional<Outcome> PlanItem(Plan& plan, std::size_t at) {
+        const AnimationBlock block = BlockOf(ids_[at]);
+        Item& item = items_[at];
+        item.inside = block.ByteEnd() <= plan.SizeAtOpen();
+        if (item.inside) return std::nullopt;
+        try {
+            plan.Extend(block.ByteEnd());
+            item.free = FirstRecordEmpty(plan, ids_[at]);
+        } catch (const ReadError& e) {
+            return WithLog(Unreadable(e.Cause()), {});
+        }
+        return std::nullopt;
+    }
+    void Tell(const Outcome& outcome, const Plan& plan, BatchMode mode, Lines& log) const {
+        const Extension& extension = plan.Extended();
+        if (extension.Planned() && outcome.state == Outcome::State::Done) {
+            log.push_back(mode == BatchMode::DryRun ? text::WouldExtendLine(extension.from, extension.to)
+                                                    : text::ExtendedLine(extension.from, extension.to));
+        }
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            const AnimationId id = ids_[i];
+            const Item& item = items_[i];
+            if (item.inside) {
+                log.push_back(text::AlreadyInsideLine(id));
+            } else if (mode == BatchMode::Write && outcome.state != Outcome::State::Done) {
+                log.push_back(UndoLine(extension.tried, extension.putBack, extension.written, outcome.cause, id));
+            } else {
+                log.push_back(mode == BatchMode::DryRun ? text::WouldLieInsideLine(id, item.free)
+                                                        : text::LiesInsideLine(id, item.free));
+            }
+        }
+    }
+
+private:
+    struct Item {
+        bool inside = false;  // the block lies in the file as it was opened
+        bool free = false;    // the ID is free once the file is extended
+    };
+
     std::span<const AnimationId> ids_;
     std::vector<Item> items_;
 };
+
+// The values of IDs as typed.
+std::vector<AnimationId> ValuesOf(const TypedItems<TypedId>& ids) {
+    std::vector<AnimationId> values;
+    values.reserve(ids.items.size());
+    for (const TypedId& id : ids.items) values.push_back(id.Value());
+    return values;
+}
 
 }  // namespace
 
@@ -330,9 +497,7 @@ Outcome CopyAnimationBlocks(const std::string& path, const std::vector<CopyPair>
 
 Outcome ClearAnimationIds(const std::string& path, const TypedItems<TypedId>& ids, BatchMode mode,
                           const IndexFileOpener& open, const BackupRequest& backup) {
-    std::vector<AnimationId> values;
-    values.reserve(ids.items.size());
-    for (const TypedId& id : ids.items) values.push_back(id.Value());
+    const std::vector<AnimationId> values = ValuesOf(ids);
     Clears clears(values);
     return RunBatch(path, clears, ids.refused, mode, open, backup);
 }
@@ -341,6 +506,24 @@ Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId
                           const IndexFileOpener& open, const BackupRequest& backup) {
     Clears clears(ids);
     return RunBatch(path, clears, std::nullopt, mode, open, backup);
+}
+
+}  // namespace animidx
+
+namespace animidx {
+
+Outcome RestoreAnimationIds(const std::string& path, const std::string& backupPath, const TypedItems<TypedId>& ids,
+                            BatchMode mode, const IndexFileOpener& open, const BackupRequest& backup) {
+    const std::vector<AnimationId> values = ValuesOf(ids);
+    Restores restores(values, backupPath);
+    return RunBatch(path, restores, ids.refused, mode, open, backup);
+}
+
+Outcome ExtendForIds(const std::string& path, const TypedItems<TypedId>& ids, BatchMode mode,
+                     const IndexFileOpener& open, const BackupRequest& backup) {
+    const std::vector<AnimationId> values = ValuesOf(ids);
+    Extensions extensions(values);
+    return RunBatch(path, extensions, ids.refused, mode, open, backup);
 }
 
 }  // namespace animidx

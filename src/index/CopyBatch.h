@@ -14,7 +14,7 @@
 
 namespace animidx {
 
-// How a batch, a copy or a clear, runs: DryRun makes every check and read
+// How a batch (a copy, a clear, a restore, an extension) runs: DryRun makes every check and read
 // but writes nothing.
 enum class BatchMode { Write, DryRun };
 
@@ -41,5 +41,20 @@ Outcome ClearAnimationIds(const std::string& path, const TypedItems<TypedId>& id
 Outcome ClearAnimationIds(const std::string& path, const std::vector<AnimationId>& ids,
                           BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
                           const BackupRequest& backup = {});
+
+// Makes each ID's block what it is in the file at `backupPath`, byte for
+// byte, in use or free. The backup is opened to read and held for the batch;
+// it must not be the file itself. Each block must lie wholly inside both
+// files: the file neither grows nor shrinks. An ID whose block is already
+// the backup's is left as it is. One log line per ID.
+Outcome RestoreAnimationIds(const std::string& path, const std::string& backupPath, const TypedItems<TypedId>& ids,
+                            BatchMode mode = BatchMode::Write, const IndexFileOpener& open = OpenForWriting,
+                            const BackupRequest& backup = {});
+
+// Lengthens the file so that each ID's block lies wholly inside it: every
+// byte added is FF, so every record added is free. An ID whose block lies
+// inside already is left as it is. A line for the extension, then one per ID.
+Outcome ExtendForIds(const std::string& path, const TypedItems<TypedId>& ids, BatchMode mode = BatchMode::Write,
+                     const IndexFileOpener& open = OpenForWriting, const BackupRequest& backup = {});
 
 }  // namespace animidx

@@ -24,6 +24,10 @@ inline constexpr std::string_view kInUse = "The new Animation ID is already in u
 inline constexpr std::string_view kInUseCaption = "New Animation ID is in use!";
 inline constexpr std::string_view kOldBeyondEnd = "The old Animation ID lies beyond the end of anim.idx!";
 inline constexpr std::string_view kIdBeyondEnd = "The Animation ID lies beyond the end of anim.idx!";
+inline constexpr std::string_view kBlockBeyondEnd = "The Animation ID's block does not lie wholly inside anim.idx!";
+inline constexpr std::string_view kBlockBeyondBackupEnd =
+    "The Animation ID's block does not lie wholly inside the backup!";
+inline constexpr std::string_view kBackupIsFile = "The backup is anim.idx itself!";
 inline constexpr std::string_view kTooLarge = "Not enough memory for a batch this large";
 inline constexpr std::string_view kCannotOpen = "Cannot open file ";  // followed by the path
 inline constexpr std::string_view kCannotRead = "Could not read anim.idx!";
@@ -144,5 +148,39 @@ inline std::string WouldClearLine(AnimationId id, std::span<const std::byte> mar
 inline std::string WouldBeFreeLine(AnimationId id) {
     return "Dry run: " + Cid(id) + " would be free by then; nothing was written";
 }
+
+// A restore: how many of the ID's records it changes, and what the ID is then.
+inline std::string_view StateWords(bool free) { return free ? "free" : "in use"; }
+inline std::string RestoredLine(AnimationId id, std::size_t differ, std::size_t records, bool free) {
+    return "Restored " + Cid(id) + " from the backup: " + std::to_string(differ) + " of its " +
+           std::to_string(records) + " records differed; it is now " + std::string(StateWords(free));
+}
+inline std::string WouldRestoreLine(AnimationId id, std::size_t differ, std::size_t records, bool free) {
+    return "Dry run: would restore " + Cid(id) + " from the backup: " + std::to_string(differ) + " of its " +
+           std::to_string(records) + " records differ; it would be " + std::string(StateWords(free)) +
+           "; nothing was written";
+}
+inline std::string AlreadyAsBackupLine(AnimationId id) { return Cid(id) + " is already as in the backup"; }
+// An ID named twice: an earlier item of the batch restores it.
+inline std::string WouldBeRestoredLine(AnimationId id) {
+    return "Dry run: " + Cid(id) + " would be as in the backup by then; nothing was written";
+}
+
+// An extension of the file, then what each ID is in it.
+inline std::string ExtendedLine(std::int64_t from, std::int64_t to) {
+    return "Extended anim.idx from " + std::to_string(from) + " to " + std::to_string(to) +
+           " bytes, every record added free";
+}
+inline std::string WouldExtendLine(std::int64_t from, std::int64_t to) {
+    return "Dry run: would extend anim.idx from " + std::to_string(from) + " to " + std::to_string(to) +
+           " bytes; nothing was written";
+}
+inline std::string LiesInsideLine(AnimationId id, bool free) {
+    return Cid(id) + " now lies in the file, " + std::string(StateWords(free));
+}
+inline std::string WouldLieInsideLine(AnimationId id, bool free) {
+    return "Dry run: " + Cid(id) + " would lie in the file, " + std::string(StateWords(free));
+}
+inline std::string AlreadyInsideLine(AnimationId id) { return Cid(id) + " already lies in the file"; }
 
 }  // namespace animidx::text

@@ -452,8 +452,12 @@ TEST_F(CliTest, TheManualsExamplesWorkInOrder) {
         SCOPED_TRACE(line);
         std::istringstream words(line);
         std::vector<std::string> args;
-        // anim.idx, and its backup anim.idx~.
-        for (std::string word; words >> word;) args.push_back(word.starts_with("anim.idx") ? file + word.substr(8) : word);
+        for (std::string word; words >> word;) {
+            // anim.idx, and the backup named after it (--from=anim.idx~).
+            const std::size_t at = word.find("anim.idx");
+            if (at != std::string::npos) word.replace(at, std::string("anim.idx").size(), file);
+            args.push_back(word);
+        }
         ASSERT_EQ(args.front(), "animidx-cli");
         args.erase(args.begin());
         // diff ends with 1 when blocks differ, as they do after the batch.

@@ -70,8 +70,8 @@ TEST_F(CliTest, CommandLines) {
         {{"diff", "-h"}, 0, "Usage: animidx-cli diff [OPTION]... FILE1 FILE2 [ID]...\n"
             "  or:  animidx-cli diff [OPTION]... FILE1 FILE2 --ids-from=LIST\n" + kMore, ""},
         // Usage errors name the wrong word, once.
-        {{}, 2, "", "animidx-cli: a command is needed: copy, clear, info, records, free or diff\n" + kTry},
-        {{"--"}, 2, "", "animidx-cli: a command is needed: copy, clear, info, records, free or diff\n" + kTry},
+        {{}, 2, "", "animidx-cli: a command is needed: copy, clear, restore, extend, info, records, free or diff\n" + kTry},
+        {{"--"}, 2, "", "animidx-cli: a command is needed: copy, clear, restore, extend, info, records, free or diff\n" + kTry},
         {{"bogus\x1b[2J"}, 2, "", "animidx-cli: unknown command 'bogus\\x1b[2J'\n" + kTry},
         {{"--=x"}, 2, "", "animidx-cli: unknown option '--=x'\n" + kTry},
         {{"bogus", "@FILE@"}, 2, "", "animidx-cli: unknown command 'bogus'\n" + kTry},
@@ -194,6 +194,30 @@ TEST_F(CliTest, CommandLines) {
         // A file does not differ from itself, wherever the IDs lie.
         {{"diff", "@FILE@", "@FILE@"}, 0, "", ""},
         {{"diff", "@FILE@", "@FILE@", "0-F9B5B", "C8"}, 0, "", ""},
+        // The way back and the way forward.
+        {{"restore", "@FILE@", "C8"}, 2, "", "animidx-cli: missing option '--from=BACKUP'\n" + kTry},
+        {{"restore", "--from", "@FILE@", "C8"}, 2, "", "animidx-cli: missing operand ID\n" + kTry},
+        {{"restore", "--from=@FILE@", "@MISSING@", "C8"}, 3, "", kNoFile},
+        {{"restore", "--from=@MISSING@", "@FILE@", "C8"}, 3, "", "animidx-cli: Cannot open file @MISSING@ (@NOFILE@)\n"},
+        {{"restore", "--from=@MISSING@", "@FILE@", "zz"}, 2, "", "animidx-cli: " + Invalid(kOld, "zz")},
+        {{"restore", "--from=@FILE@", "@FILE@", "C8"}, 1, "", "animidx-cli: Error: The backup is anim.idx itself!\n"},
+        {{"info", "--from=@FILE@", "@FILE@", "C8"}, 2, "", "animidx-cli: '--from' is not an option of info\n" + kTry},
+        {{"extend", "@FILE@"}, 2, "", "animidx-cli: missing operand ID\n" + kTry},
+        {{"extend", "@FILE@", "C8", "192"}, 0, "cID 200 already lies in the file\ncID 402 already lies in the file\n", ""},
+        {{"extend", "--dry-run", "@FILE@", "193", "C8"}, 0, "Dry run: would extend anim.idx from 426300 to 428400 bytes; nothing was written\nDry run: cID 403 would lie in the file, free\ncID 200 already lies in the file\n", ""},
+        {{"extend", "-q", "--dry-run", "@FILE@", "193"}, 0, "", ""},
+        // Quiet: no log, and the rest as without it.
+        {{"copy", "-q", "@FILE@", "C8", "C9"}, 0, "", "", true},
+        {{"copy", "--quiet", "@FILE@", "C8", "CD"}, 1, "", kInUse},
+        {{"clear", "-qn", "@FILE@", "C8"}, 2, "", "animidx-cli: unknown option '-n'\n" + kTry},
+        {{"clear", "-q", "--dry-run", "@FILE@", "C8"}, 0, "", ""},
+        {{"info", "-q", "@FILE@", "C8"}, 2, "", "animidx-cli: '-q' is not an option of info\n" + kTry},
+        // Blocks of different lengths: made as asked, and said after the log.
+        {{"copy", "--dry-run", "@FILE@", "C8", "191"}, 0, "Checking if new Animation ID is in use\nCreature is a Low Detail Critter\nRead 780 bytes of index-data for cID 200\nSeeking to 422100 for writing\nDry run: would write 780 bytes of index-data to cID 401; nothing was written\n",
+         "animidx-cli: warning: pair 1 (C8 -> 191): the old block has 65 records and the new one 175: the copy leaves 110 of the new block's records as they were\n"},
+        {{"copy", "-q", "--dry-run", "@FILE@", "C8", "C9", "0190", "ca"}, 0, "",
+         "animidx-cli: warning: pair 2 (0190 -> ca): the old block has 175 records and the new one 65: the copy takes only the first 65\n"},
+        {{"copy", "-q", "@FILE@", "190", "C9", "190", "C9"}, 1, "", "animidx-cli: pair 2 (190 -> C9): New Animation ID is in use!: The new Animation ID is already in use!\n"},
         // clang-format on
     };
     std::vector<CliCase> all(std::begin(cases), std::end(cases));
@@ -533,6 +557,46 @@ TEST_F(CliTest, AClearedCopyCanBeMadeAgain) {
     EXPECT_EQ(RunCli(dir, {"info", file, "C9"}).out, "C9\t201\tlow\t22065\t264780\t780\tfree\n");
     EXPECT_EQ(RunCli(dir, {"copy", file, "C8", "C9"}).status, 0);
     EXPECT_EQ(ReadFile(file), index.CopiedC8ToC9());
+}
+
+// The way back from a mistake that later changes followed: restore takes
+// back only the IDs named, from the backup the mistake made, and keeps the
+// rest; run again, it finds nothing to do.
+TEST_F(CliTest, RestoreTakesBackOnlyTheIdsNamed) {
+    ASSERT_EQ(RunCli(dir, {"clear", "--backup=simple", file, "C8", "0"}).status, 0);  // the mistake
+    ASSERT_EQ(RunCli(dir, {"copy", file, "C9", "CA"}).status, 0);                     // a later change
+    const Bytes later = ReadFile(file);
+    const std::string backup = file + "~";
+    ASSERT_EQ(ReadFile(backup), before);
+
+    const Result restored = RunCli(dir, {"restore", file, "--from=" + backup, "C8"});
+
+    EXPECT_EQ(restored.status, 0);
+    EXPECT_EQ(restored.out, "Restored cID 200 from the backup: 1 of its 65 records differed; it is now in use\n");
+    EXPECT_EQ(restored.err, "");
+    Bytes expected = later;
+    std::copy(before.begin() + 264000, before.begin() + 264004, expected.begin() + 264000);
+    EXPECT_EQ(ReadFile(file), expected);
+    const Result again = RunCli(dir, {"restore", "-q", "--backup=simple", file, "--from", backup, "C8"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(ReadFile(backup), before);  // nothing written, no backup made
+}
+
+// A new ID past the end: refused until extend makes room, then copied.
+TEST_F(CliTest, ExtendMakesRoomForNewIds) {
+    const std::string newId = "193";  // 403, just past the end of the file
+    ASSERT_EQ(RunCli(dir, {"copy", file, "190", newId}).status, 1);
+    const Result extended = RunCli(dir, {"extend", "--backup=numbered", file, newId});
+    EXPECT_EQ(extended.status, 0);
+    EXPECT_EQ(extended.out, "Kept a backup of anim.idx in " + file + ".~1~\n"
+                            "Extended anim.idx from 426300 to 428400 bytes, every record added free\n"
+                            "cID 403 now lies in the file, free\n");
+    EXPECT_EQ(RunCli(dir, {"info", file, newId}).out, "193\t403\thuman\t35525\t426300\t2100\tfree\n");
+    EXPECT_EQ(ReadFile(file + ".~1~"), before);
+    EXPECT_EQ(RunCli(dir, {"copy", file, "190", newId}).status, 0);
+    EXPECT_EQ(ReadFile(file), Copied(before, 420000, 426300, 2100));
 }
 
 // Text with every run of blanks and line ends made one blank, as a reader

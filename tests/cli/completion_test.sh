@@ -37,9 +37,9 @@ expect() {
 }
 
 expect animidx-cli c : clear copy
-expect animidx-cli "" : clear copy diff free info records
+expect animidx-cli "" : clear copy diff extend free info records restore
 expect animidx-cli d : diff
-expect animidx-cli r : records
+expect animidx-cli r : records restore
 expect animidx-cli --v : --version
 expect animidx-cli - : --help --version
 expect animidx-cli free anim.idx --band "" : high human low
@@ -49,7 +49,11 @@ expect animidx-cli free anim.idx --band = : high human low
 expect animidx-cli free anim.idx --band=l : --band=low
 expect animidx-cli free --b : --band
 expect animidx-cli free --l : --list
-expect animidx-cli copy -- : --backup --dry-run --help --pairs-from --suffix
+expect animidx-cli copy -- : --backup --dry-run --help --pairs-from --quiet --suffix
+expect animidx-cli restore --f : --from
+expect animidx-cli restore anim.idx --from ot : other.idx
+expect animidx-cli restore anim.idx --from=ot : --from=other.idx
+expect animidx-cli extend --q : --quiet
 expect animidx-cli clear --i : --ids-from
 expect animidx-cli info - : --help --ids-from
 expect animidx-cli records - : --help --ids-from

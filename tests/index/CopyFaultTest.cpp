@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CopyAnimationBlock.h"
+#include "CopyBatch.h"
 #include "CopyInvariants.h"
 #include "FaultyFile.h"
 #include "FreeIds.h"
@@ -253,6 +254,117 @@ TEST(CopyFaultTest, APowerCutWhileAFailedCopyIsUndoneLeavesTheNewIdFreeOrWhollyC
         const std::vector<Bytes> images = CrashImages(before, journal);
         for (std::size_t i = 0; i < images.size(); ++i) {
             ASSERT_TRUE(MarkerFree(images[i], 1) || images[i] == copied) << "disk state " << i;
+        }
+    }
+}
+
+// A restore of three IDs of the high band, one of each kind: in use with
+// other records, in use made free, and free made in use. The backup is the
+// file as it was before a mistake.
+struct RestoreFiles {
+    Bytes backup = IndexWithFree(EndOf(2), 1);
+    Bytes file = [this] {
+        Bytes bytes = backup;
+        std::fill(bytes.begin(), bytes.begin() + kBlock, std::byte{0x11});
+        std::fill(bytes.begin() + kBlock, bytes.begin() + 2 * kBlock, std::byte{0x22});
+        MarkEmpty(bytes, 2);
+        std::fill(bytes.begin() + 2 * kBlock + 60, bytes.begin() + 2 * kBlock + 72, std::byte{0x33});
+        return bytes;
+    }();
+
+    // Each ID is free, or its block is wholly the file's or wholly the backup's.
+    std::string Broken(const Bytes& image) const {
+        for (AnimationId id = 0; id <= 2; ++id) {
+            const auto from = static_cast<std::ptrdiff_t>(id * kBlock), to = from + static_cast<std::ptrdiff_t>(kBlock);
+            const auto same = [&](const Bytes& as) { return std::equal(image.begin() + from, image.begin() + to, as.begin() + from); };
+            if (image.size() != file.size()) return "the size changed";
+            if (!MarkerFree(image, id) && !same(file) && !same(backup)) return "ID " + std::to_string(id) + " in use over mixed records";
+        }
+        return {};
+    }
+};
+
+TypedItems<TypedId> HighIds() {
+    TypedItems<TypedId> ids;
+    for (const char* text : {"0", "1", "2"}) ids.items.push_back(*ids.words.Read(text));
+    return ids;
+}
+
+// A power cut at any point of a restore, and of its undoing after a failed
+// write, with any set of the sectors written since the last flush: no ID is
+// ever in use over records that are neither the ones it had nor the ones it
+// gets. ID 0 is why the marker of an ID in use goes free first.
+TEST(CopyFaultTest, APowerCutAtAnyPointOfARestoreLeavesEachIdFreeOrWhole) {
+    const RestoreFiles files;
+    const struct {
+        const char* name;
+        Faults faults;
+        State state;
+    } cases[] = {
+        {"the restore is made", {}, State::Done},
+        {"the last marker's write lands, then fails", {.landThenFail = 7}, State::Undone},
+        {"the flush after the markers fails", {.failSync = 3}, State::Undone},
+        {"a body's write stops short", {.cutWrite = 5, .cutAfter = 600}, State::Undone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        const std::string backupPath = dir / "anim.idx~";
+        WriteFile(path, files.file);
+        WriteFile(backupPath, files.backup);
+        std::vector<JournalEntry> journal;
+        Faults faults = c.faults;
+        faults.journal = &journal;
+
+        ASSERT_EQ(RestoreAnimationIds(path, backupPath, HighIds(), BatchMode::Write, FaultyOpener(faults)).state,
+                  c.state);
+
+        ASSERT_EQ(ReadFile(path), c.state == State::Done ? files.backup : files.file);
+        const std::vector<Bytes> images = CrashImages(files.file, journal);
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            ASSERT_EQ(files.Broken(images[i]), "") << "disk state " << i;
+        }
+    }
+}
+
+// An extension: a kill leaves the file as long as what reached it, all FF
+// past the old end; a power cut may also leave zeros where a file system
+// showed the new size before the bytes (README says so), but never any
+// other byte, and a failure cuts the file back.
+TEST(CopyFaultTest, APowerCutAtAnyPointOfAnExtensionLeavesOnlyFreeRecordsOrZeros) {
+    const Bytes before = Pattern(EndOf(0) + 5);
+    TypedItems<TypedId> ids;
+    ids.items.push_back(*ids.words.Read("2"));
+    const struct {
+        const char* name;
+        Faults faults;
+        State state;
+    } cases[] = {
+        {"the extension is made", {}, State::Done},
+        {"the flush fails", {.failSync = 1}, State::Undone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "anim.idx";
+        WriteFile(path, before);
+        std::vector<JournalEntry> journal;
+        Faults faults = c.faults;
+        faults.journal = &journal;
+
+        ASSERT_EQ(ExtendForIds(path, ids, BatchMode::Write, FaultyOpener(faults)).state, c.state);
+
+        Bytes extended = before;
+        extended.resize(EndOf(2), std::byte{0xFF});
+        ASSERT_EQ(ReadFile(path), c.state == State::Done ? extended : before);
+        const std::vector<Bytes> images = CrashImages(before, journal);
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const Bytes& image = images[i];
+            ASSERT_TRUE(std::equal(before.begin(), before.end(), image.begin())) << "disk state " << i;
+            ASSERT_TRUE(std::all_of(image.begin() + static_cast<std::ptrdiff_t>(before.size()), image.end(),
+                                    [](std::byte b) { return b == std::byte{0xFF} || b == std::byte{0}; }))
+                << "disk state " << i;
         }
     }
 }
