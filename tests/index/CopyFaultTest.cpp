@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CopyAnimationBlock.h"
@@ -54,6 +55,34 @@ Lines NothingWrittenLines() {
 }
 
 using State = Outcome::State;
+
+// A file in a temporary folder whose writes and flushes are journaled, so
+// that every disk a power cut can leave is known.
+struct JournaledFile {
+    Bytes before;
+    TempDir dir;
+    std::string path = dir / "anim.idx";
+    std::vector<JournalEntry> journal;
+
+    explicit JournaledFile(Bytes bytes) : before(std::move(bytes)) { WriteFile(path, before); }
+
+    IndexFileOpener Opener(Faults faults = {}) {
+        faults.journal = &journal;
+        return FaultyOpener(faults);
+    }
+
+    // Whether `sound` (bool or an assertion result) holds for every disk a
+    // power cut at any point of the journal can leave.
+    template <typename Sound>
+    ::testing::AssertionResult EveryDisk(Sound sound) const {
+        const std::vector<Bytes> images = CrashImages(before, journal);
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const ::testing::AssertionResult result(sound(images[i]));
+            if (!result) return ::testing::AssertionFailure() << "disk state " << i << result.message();
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
 const std::error_code kNoSpace = std::make_error_code(std::errc::no_space_on_device);
 
 struct FaultCase {
@@ -203,23 +232,17 @@ TEST(CopyFaultTest, APowerCutAtAnyPointLeavesTheNewIdFreeOrWhollyCopied) {
     };
     for (const auto& c : copies) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "anim.idx";
-        WriteFile(path, c.before);
-        std::vector<JournalEntry> journal;
+        JournaledFile run(c.before);
         LineLog log;
         RecordingSink sink;
 
-        Shown(CopyAnimationBlock(path, c.oldId, c.newId, BatchMode::Write, JournalOpener(journal)), sink, log);
+        Shown(CopyAnimationBlock(run.path, c.oldId, c.newId, BatchMode::Write, run.Opener()), sink, log);
 
         ASSERT_TRUE(sink.boxes.empty());
-        ASSERT_EQ(ReadFile(path), c.copied);
+        ASSERT_EQ(ReadFile(run.path), c.copied);
         const AnimationId newId = *ParseAnimationId(c.newId);
-        const std::vector<Bytes> images = CrashImages(c.before, journal);
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            ASSERT_TRUE(MarkerFree(images[i], newId) || images[i] == c.copied) << "disk state " << i;
-        }
-        ASSERT_EQ(images.back(), c.copied);
+        EXPECT_TRUE(run.EveryDisk([&](const Bytes& image) { return MarkerFree(image, newId) || image == c.copied; }));
+        EXPECT_EQ(CrashImages(c.before, run.journal).back(), c.copied);
     }
 }
 
@@ -238,23 +261,16 @@ TEST(CopyFaultTest, APowerCutWhileAFailedCopyIsUndoneLeavesTheNewIdFreeOrWhollyC
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "anim.idx";
-        WriteFile(path, before);
-        std::vector<JournalEntry> journal;
-        Faults faults = c.faults;
-        faults.journal = &journal;
+        JournaledFile run(before);
         LineLog log;
         RecordingSink sink;
 
-        ASSERT_EQ(Shown(CopyAnimationBlock(path, "0", "1", BatchMode::Write, FaultyOpener(faults)), sink, log).state,
-                  State::Undone);
+        ASSERT_EQ(
+            Shown(CopyAnimationBlock(run.path, "0", "1", BatchMode::Write, run.Opener(c.faults)), sink, log).state,
+            State::Undone);
 
-        ASSERT_EQ(ReadFile(path), before);
-        const std::vector<Bytes> images = CrashImages(before, journal);
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            ASSERT_TRUE(MarkerFree(images[i], 1) || images[i] == copied) << "disk state " << i;
-        }
+        ASSERT_EQ(ReadFile(run.path), before);
+        EXPECT_TRUE(run.EveryDisk([&](const Bytes& image) { return MarkerFree(image, 1) || image == copied; }));
     }
 }
 
@@ -273,14 +289,17 @@ struct RestoreFiles {
     }();
 
     // Each ID is free, or its block is wholly the file's or wholly the backup's.
-    std::string Broken(const Bytes& image) const {
+    ::testing::AssertionResult Sound(const Bytes& image) const {
+        if (image.size() != file.size()) return ::testing::AssertionFailure() << ": the size changed";
         for (AnimationId id = 0; id <= 2; ++id) {
             const auto from = static_cast<std::ptrdiff_t>(id * kBlock), to = from + static_cast<std::ptrdiff_t>(kBlock);
-            const auto same = [&](const Bytes& as) { return std::equal(image.begin() + from, image.begin() + to, as.begin() + from); };
-            if (image.size() != file.size()) return "the size changed";
-            if (!MarkerFree(image, id) && !same(file) && !same(backup)) return "ID " + std::to_string(id) + " in use over mixed records";
+            const auto same = [&](const Bytes& as) {
+                return std::equal(image.begin() + from, image.begin() + to, as.begin() + from);
+            };
+            if (!MarkerFree(image, id) && !same(file) && !same(backup))
+                return ::testing::AssertionFailure() << ": ID " << id << " in use over mixed records";
         }
-        return {};
+        return ::testing::AssertionSuccess();
     }
 };
 
@@ -308,23 +327,15 @@ TEST(CopyFaultTest, APowerCutAtAnyPointOfARestoreLeavesEachIdFreeOrWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "anim.idx";
-        const std::string backupPath = dir / "anim.idx~";
-        WriteFile(path, files.file);
+        JournaledFile run(files.file);
+        const std::string backupPath = run.dir / "anim.idx~";
         WriteFile(backupPath, files.backup);
-        std::vector<JournalEntry> journal;
-        Faults faults = c.faults;
-        faults.journal = &journal;
 
-        ASSERT_EQ(RestoreAnimationIds(path, backupPath, HighIds(), BatchMode::Write, FaultyOpener(faults)).state,
+        ASSERT_EQ(RestoreAnimationIds(run.path, backupPath, HighIds(), BatchMode::Write, run.Opener(c.faults)).state,
                   c.state);
 
-        ASSERT_EQ(ReadFile(path), c.state == State::Done ? files.backup : files.file);
-        const std::vector<Bytes> images = CrashImages(files.file, journal);
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            ASSERT_EQ(files.Broken(images[i]), "") << "disk state " << i;
-        }
+        ASSERT_EQ(ReadFile(run.path), c.state == State::Done ? files.backup : files.file);
+        EXPECT_TRUE(run.EveryDisk([&](const Bytes& image) { return files.Sound(image); }));
     }
 }
 
@@ -346,26 +357,18 @@ TEST(CopyFaultTest, APowerCutAtAnyPointOfAnExtensionLeavesOnlyFreeRecordsOrZeros
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = dir / "anim.idx";
-        WriteFile(path, before);
-        std::vector<JournalEntry> journal;
-        Faults faults = c.faults;
-        faults.journal = &journal;
+        JournaledFile run(before);
 
-        ASSERT_EQ(ExtendForIds(path, ids, BatchMode::Write, FaultyOpener(faults)).state, c.state);
+        ASSERT_EQ(ExtendForIds(run.path, ids, BatchMode::Write, run.Opener(c.faults)).state, c.state);
 
         Bytes extended = before;
         extended.resize(EndOf(2), std::byte{0xFF});
-        ASSERT_EQ(ReadFile(path), c.state == State::Done ? extended : before);
-        const std::vector<Bytes> images = CrashImages(before, journal);
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            const Bytes& image = images[i];
-            ASSERT_TRUE(std::equal(before.begin(), before.end(), image.begin())) << "disk state " << i;
-            ASSERT_TRUE(std::all_of(image.begin() + static_cast<std::ptrdiff_t>(before.size()), image.end(),
-                                    [](std::byte b) { return b == std::byte{0xFF} || b == std::byte{0}; }))
-                << "disk state " << i;
-        }
+        ASSERT_EQ(ReadFile(run.path), c.state == State::Done ? extended : before);
+        EXPECT_TRUE(run.EveryDisk([&](const Bytes& image) {
+            return std::equal(before.begin(), before.end(), image.begin()) &&
+                   std::all_of(image.begin() + static_cast<std::ptrdiff_t>(before.size()), image.end(),
+                               [](std::byte b) { return b == std::byte{0xFF} || b == std::byte{0}; });
+        }));
     }
 }
 
