@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "Endings.h"
@@ -34,7 +35,7 @@ struct Command {
     std::string_view synopsis;          // its operands
     std::span<const Operand> operands;  // those it takes, in order; a list may give the IDs instead
     bool more;                          // whether further operands may follow them
-    std::string_view output;            // what its help says of its output
+    std::string (*output)();            // what its help says of its output, if anything
     // Runs it once its words were read: writes its results and its
     // complaints, and returns the program's exit status.
     int (*run)(const Request& request, const Io& io);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Help.h"
+#include "Options.h"
 #include "Output.h"
 #include "Reports.h"
 #include "System.h"
@@ -47,21 +48,19 @@ constexpr Operand kDiffOperands[] = {
     {"ID", "the IDs to compare; without any, every ID either file addresses", true},
 };
 
-// What each report prints, after "Output" (or "Output of info").
-constexpr std::string_view kInfoOutput = R"(, one line per ID, fields separated by tabs:
-  ID in hex, ID in decimal, band (high, low or human), first record,
-  byte offset, block length in bytes, and the status, which says what
-  copy takes the ID for:
-    free            first record empty and the block wholly inside the
-                    file: NEW or OLD
-    free-partial    first record empty, the block runs past the end of
-                    the file: NEW only (the copy extends the file)
-    in-use          first record not empty, the block wholly inside the
-                    file: OLD only
-    in-use-partial  first record not empty, the block runs past the end
-                    of the file: neither
-    beyond-end      the first record does not lie inside the file: neither
-)";
+// What each report prints, after "Output" (or "Output of info"); info's
+// band names and status words are those of the tables it prints from.
+std::string InfoOutput() {
+    std::string text = ", one line per ID, fields separated by tabs:\n" +
+                       Columns("",
+                               "ID in hex, ID in decimal, band (" + Bands(", ", " or ") +
+                                   "), first record, byte offset, block length in bytes, and the status, which "
+                                   "says what copy takes the ID for:",
+                               2);
+    for (const StatusWord& status : kStatusWords)
+        text += Columns("    " + std::string(status.word), status.meaning, 20);
+    return text;
+}
 
 constexpr std::string_view kRecordsOutput = R"(, one line per record of each ID's block inside the file,
 fields separated by tabs:
@@ -82,24 +81,30 @@ constexpr std::string_view kDiffOutput = R"(, one line per ID whose block differ
   when it lies in one file and not wholly in the other.
 )";
 
+template <const std::string_view& text>
+std::string Text() {
+    return std::string(text);
+}
+
 constexpr unsigned kWrites = kHelp | kDryRun | kBackup | kSuffix | kQuiet;
 
 constexpr Command kCommandRows[] = {
     {"copy", "Make NEW use OLD's index records, as the window's Process does.", kWrites | kPairsFrom,
-     "FILE OLD NEW [OLD NEW]...", kCopyOperands, true, "", Copy},
+     "FILE OLD NEW [OLD NEW]...", kCopyOperands, true, nullptr, Copy},
     {"clear", "Make each ID free again, as it was before a copy.", kWrites | kIdsFrom, "FILE ID...", kClearOperands,
-     true, "", Clear},
+     true, nullptr, Clear},
     {"restore", "Make each ID's block what it is in a backup, byte for byte.", kWrites | kIdsFrom | kFrom,
-     "FILE --from=BACKUP ID...", kRestoreOperands, true, "", Restore},
+     "FILE --from=BACKUP ID...", kRestoreOperands, true, nullptr, Restore},
     {"extend", "Lengthen the file so that each ID's block lies in it, free.", kWrites | kIdsFrom, "FILE ID...",
-     kExtendOperands, true, "", Extend},
+     kExtendOperands, true, nullptr, Extend},
     {"info", "Show where each ID's block lies and whether it is free.", kHelp | kIdsFrom, "FILE ID...", kIdOperands,
-     true, kInfoOutput, Info},
+     true, InfoOutput, Info},
     {"records", "Show each record of each ID's block, byte for byte.", kHelp | kIdsFrom, "FILE ID...", kIdOperands,
-     true, kRecordsOutput, Records},
-    {"free", "List the free IDs of each band.", kHelp | kBand | kList, "FILE", kFreeOperands, false, kFreeOutput, Free},
-    {"diff", "Show which IDs' blocks differ between two files.", kHelp | kIdsFrom, "FILE1 FILE2 [ID]...",
-     kDiffOperands, true, kDiffOutput, Diff, true},
+     true, Text<kRecordsOutput>, Records},
+    {"free", "List the free IDs of each band.", kHelp | kBand | kList, "FILE", kFreeOperands, false, Text<kFreeOutput>,
+     Free},
+    {"diff", "Show which IDs' blocks differ between two files.", kHelp | kIdsFrom, "FILE1 FILE2 [ID]...", kDiffOperands,
+     true, Text<kDiffOutput>, Diff, true},
 };
 
 // Whether the operands are as many as the command takes; says which are not.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "AnimationIndex.h"
 #include "Backup.h"
 #include "Endings.h"
 #include "Lists.h"
@@ -16,6 +17,7 @@
 #include "ProcessStart.h"
 #include "SignalHold.h"
 #include "System.h"
+#include "Texts.h"
 #include "VersionNotice.h"
 
 namespace animidx::cli {
@@ -83,29 +85,8 @@ int Flushed() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? StatusOf(Ending::Done) : StatusOf(Ending::ResultLost);
 }
 
-// Two columns, the second from `column` and wrapped within 79 columns, as
-// the option lists of other programs have it; `column` 0 makes a paragraph.
 void OutItem(std::string_view left, std::string_view right, std::size_t column = 24) {
-    std::string text(left);
-    if (column > 0) {
-        text += left.size() + 2 <= column ? std::string(column - left.size(), ' ') : "\n" + std::string(column, ' ');
-    }
-    std::size_t width = column;
-    for (std::size_t at = 0; at < right.size();) {
-        const std::size_t blank = std::min(right.find(' ', at), right.size());
-        const std::string_view word = right.substr(at, blank - at);
-        if (width > column && width + 1 + word.size() > 79) {
-            text += "\n" + std::string(column, ' ');
-            width = column;
-        } else if (width > column) {
-            text += ' ';
-            ++width;
-        }
-        text += word;
-        width += word.size();
-        at = blank + 1;
-    }
-    Out(text + "\n");
+    Out(Columns(left, right, column));
 }
 
 void OutParagraph(std::string_view text) {
@@ -121,6 +102,23 @@ std::string Listed(const std::vector<std::string_view>& names, std::string_view 
         text += names[i];
     }
     return text;
+}
+
+// The file's layout, from the core's table of bands.
+std::string Layout() {
+    std::string bands;
+    for (const BandLayout& band : kBands) {
+        const bool first = &band == &kBands.front(), last = &band == &kBands.back();
+        if (!first) bands += last ? " and " : ", ";
+        bands += std::to_string(band.recordsPerId) + (first ? " records" : "") + " for IDs " +
+                 (last ? "from " + FormatAnimationId(band.ids.first) + " up"
+                       : FormatAnimationId(band.ids.first) + " to " + FormatAnimationId(band.ids.last)) +
+                 " (" + std::string(band.name) + ")";
+    }
+    return "anim.idx is a flat file of " + std::to_string(IndexRecord::kSize) +
+           "-byte records in which every animation ID owns a block of consecutive records: " + bands +
+           ". An ID whose first record begins with the bytes " + text::HexBytes(IndexRecord::kEmptyMarker) +
+           " is free.";
 }
 
 bool IgnoredFromTheStart(int number) {
@@ -282,12 +280,14 @@ int OutProgramHelp(std::span<const Command> commands, bool manual) {
         OutSynopses(command, &command == &commands.front() ? "Usage: " : "  or:  ");
     }
     Out("  or:  " + std::string(kProgram) + " --help | --version\n");
-    Out(std::string(kSummary) + "\n\nCommands:\n");
+    Out(std::string(kSummary) + "\n");
+    OutParagraph(Layout());
+    Out("\nCommands:\n");
     for (const Command& command : commands) OutItem("  " + std::string(command.name), command.summary);
     OutOptions(kBeforeCommand | OptionsOf(commands), commands);
     OutNotes(commands, manual);
     for (const Command& command : commands) {
-        if (!command.output.empty()) Out("\nOutput of " + std::string(command.name) + std::string(command.output));
+        if (command.output) Out("\nOutput of " + std::string(command.name) + command.output());
     }
     OutEnd(commands, true, manual);
     if (manual) {
@@ -299,6 +299,29 @@ int OutProgramHelp(std::span<const Command> commands, bool manual) {
 }
 
 }  // namespace
+
+std::string Columns(std::string_view left, std::string_view right, std::size_t column) {
+    std::string text(left);
+    if (column > 0) {
+        text += left.size() + 2 <= column ? std::string(column - left.size(), ' ') : "\n" + std::string(column, ' ');
+    }
+    std::size_t width = column;
+    for (std::size_t at = 0; at < right.size();) {
+        const std::size_t blank = std::min(right.find(' ', at), right.size());
+        const std::string_view word = right.substr(at, blank - at);
+        if (width > column && width + 1 + word.size() > 79) {
+            text += "\n" + std::string(column, ' ');
+            width = column;
+        } else if (width > column) {
+            text += ' ';
+            ++width;
+        }
+        text += word;
+        width += word.size();
+        at = blank + 1;
+    }
+    return text + "\n";
+}
 
 std::string StatusSays(std::span<const Command> commands, const EndingRow& row, bool named) {
     return (named ? EndedBy(commands, row) : std::string()) + std::string(row.says);
@@ -315,7 +338,7 @@ int CommandHelp(const Command& command) {
     OutOptions(command.options);
     const std::span<const Command> alone(&command, 1);
     OutNotes(alone, false);
-    if (!command.output.empty()) Out("\nOutput" + std::string(command.output));
+    if (command.output) Out("\nOutput" + command.output());
     OutEnd(alone, false, false);
     return Flushed();
 }

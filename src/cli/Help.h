@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "Command.h"
 
@@ -17,6 +18,11 @@ int Version();
 int Manual(std::span<const Command> commands);
 // The words the bash completion's template is filled with, a list a line.
 int CompletionWords(std::span<const Command> commands);
+
+// Two columns, the second from `column` and wrapped within 79 columns, as
+// the option lists of other programs have it; `column` 0 makes a paragraph.
+// Ends with a line end.
+std::string Columns(std::string_view left, std::string_view right, std::size_t column);
 
 // A status row's text; `named` begins it with the commands among `commands`
 // that can end so ("diff: "), unless every one can.

@@ -95,16 +95,7 @@ int ForEachId(const Request& request, const Io& io, Each each) {
     });
 }
 
-std::string_view StatusName(IdStatus status) {
-    switch (status) {
-        case IdStatus::Free: return "free";
-        case IdStatus::FreePartial: return "free-partial";
-        case IdStatus::InUse: return "in-use";
-        case IdStatus::InUsePartial: return "in-use-partial";
-        case IdStatus::BeyondEnd: return "beyond-end";
-    }
-    return "?";
-}
+std::string_view StatusName(IdStatus status) { return kStatusWords[static_cast<std::size_t>(status)].word; }
 
 // A band's line of free: its name, how many IDs are free, and their ranges.
 std::string BandLine(std::string_view name, const std::vector<IdRange>& ranges) {

@@ -1,5 +1,5 @@
-// The README states what the program has, on each system: the statuses, a
-// list's limits and the signals.
+// The README states what the program has, on each system: the statuses, the
+// bands, a list's limits and the signals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "Lists.h"
 #include "Output.h"
 #include "ProcessStart.h"
+#include "Reports.h"
 #include "SignalHold.h"
 #include "TempIndex.h"
 
@@ -47,6 +48,23 @@ TEST(CliReadme, StatesTheStatusTable) {
     const std::string last = FormatAnimationId(kLastAddressableId);
     EXPECT_NE(readme.find("from `0` to `" + last + "`"), std::string::npos);
     EXPECT_NE(ReadText(ANIMIDX_SOURCE_DIR "/data/animidx.1.in").find("from 0 to " + last + ";"), std::string::npos);
+}
+
+// The README gives the blocks' lengths and info's status words as the
+// program has them.
+TEST(CliReadme, StatesTheBandsAndTheStatusWords) {
+    const std::string readme = ReadText(ANIMIDX_SOURCE_DIR "/README.md");
+    std::string lengths;
+    for (const BandLayout& band : kBands) {
+        if (!lengths.empty()) lengths += &band == &kBands.back() ? " or " : ", ";
+        lengths += std::to_string(band.recordsPerId);
+    }
+    EXPECT_NE(readme.find("(" + lengths + " records"), std::string::npos) << lengths;
+    const std::string said = Between(readme, "`info` says what a copy takes", ';');
+    ASSERT_NE(said, "");
+    for (const cli::StatusWord& status : cli::kStatusWords) {
+        EXPECT_NE(said.find("`" + std::string(status.word) + "`"), std::string::npos) << status.word;
+    }
 }
 
 // The README gives a list's limits as the program has them.
