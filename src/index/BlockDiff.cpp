@@ -25,17 +25,6 @@ std::span<const std::byte> Part(std::span<const std::byte> bytes, std::size_t fr
     return bytes.subspan(from, std::min(length, bytes.size() - from));
 }
 
-// How many records differ between what two files hold of one block.
-std::int64_t DifferingRecords(std::span<const std::byte> a, std::span<const std::byte> b) {
-    if (Same(a, b)) return 0;
-    std::int64_t differing = 0;
-    const std::size_t end = std::max(a.size(), b.size());
-    for (std::size_t at = 0; at < end; at += IndexRecord::kSize) {
-        if (!Same(Part(a, at, IndexRecord::kSize), Part(b, at, IndexRecord::kSize))) ++differing;
-    }
-    return differing;
-}
-
 void ReportIfDiffers(AnimationId id, std::span<const std::byte> a, std::span<const std::byte> b,
                      const DifferenceSink& report) {
     const std::int64_t records = DifferingRecords(a, b);
@@ -78,6 +67,16 @@ private:
 bool Addressable(AnimationId id) { return id >= 0 && id <= kLastAddressableId; }
 
 }  // namespace
+
+std::int64_t DifferingRecords(std::span<const std::byte> a, std::span<const std::byte> b) {
+    if (Same(a, b)) return 0;
+    std::int64_t differing = 0;
+    const std::size_t end = std::max(a.size(), b.size());
+    for (std::size_t at = 0; at < end; at += IndexRecord::kSize) {
+        if (!Same(Part(a, at, IndexRecord::kSize), Part(b, at, IndexRecord::kSize))) ++differing;
+    }
+    return differing;
+}
 
 void CompareIds(IndexFile& first, IndexFile& second, std::span<const AnimationId> ids, const DifferenceSink& report) {
     if (!std::ranges::all_of(ids, Addressable))

@@ -45,6 +45,10 @@ private:
     ComparedFile file_;
 };
 
+// How many records differ between what two files hold of one block, as
+// above: what each holds of it may be shorter than the block.
+std::int64_t DifferingRecords(std::span<const std::byte> a, std::span<const std::byte> b);
+
 // How much a comparison reads at a time from each file.
 inline constexpr std::size_t kCompareBufferBytes = std::size_t{1} << 20;
 

@@ -12,6 +12,7 @@
 
 #include "BatchCommit.h"
 #include "BatchPlan.h"
+#include "BlockDiff.h"
 #include "IdStatus.h"
 #include "SignalHold.h"
 #include "Texts.h"
@@ -343,15 +344,6 @@ private:
     std::vector<Item> items_;
 };
 
-// How many of the 12-byte records of two blocks of the same length differ.
-std::size_t RecordsDiffering(std::span<const std::byte> a, std::span<const std::byte> b) {
-    std::size_t differ = 0;
-    for (std::size_t at = 0; at < a.size(); at += IndexRecord::kSize) {
-        differ += !std::ranges::equal(a.subspan(at, IndexRecord::kSize), b.subspan(at, IndexRecord::kSize));
-    }
-    return differ;
-}
-
 // IDs whose blocks are made what they are in a backup, byte for byte. Each
 // block must lie wholly inside both files; the file does not grow.
 class Restores : public LinePerId<Restores> {
@@ -386,7 +378,7 @@ public:
             if (fromBackup.Failed()) return WithLog(Unreadable(fromBackup.error), {});
             const Transfer fromFile = plan.ReadAt(block.ByteOffset(), held_);
             if (fromFile.Failed()) return WithLog(Unreadable(fromFile.error), {});
-            item.differ = RecordsDiffering(wanted_, held_);
+            item.differ = static_cast<std::size_t>(DifferingRecords(wanted_, held_));
             item.free = IndexRecord::IsEmptyMarker(std::span(wanted_).first<kMarkerSize>());
             item.restoredBefore = item.differ == 0 && plan.Changes().contains(block.ByteOffset());
             if (item.differ > 0) plan.Write(block.ByteOffset(), wanted_);
