@@ -54,9 +54,8 @@ void Plan::Write(std::int64_t offset, std::span<const std::byte> bytes) {
     if (bytes.size() > place.bytes.size()) {
         place.bytes = arena_.Take(bytes.size());  // wholly written below
         place.before = arena_.Take(bytes.size());
-        const Transfer read = FileAsOpened(file_).ReadAt(offset, place.before);
-        if (read.Failed()) throw ReadError(read.error);
-        place.before = place.before.first(read.count);
+        FileAsOpened asOpened(file_);
+        place.before = place.before.first(ReadOrThrow(asOpened, offset, place.before));
     }
     std::copy(bytes.begin(), bytes.end(), place.bytes.begin());
     size_ = std::max(size_, offset + static_cast<std::int64_t>(place.bytes.size()));

@@ -191,11 +191,10 @@ std::optional<Outcome> CheckAndPlan(Plan& plan, Ids ids, std::vector<std::byte>&
                 ErrorRefusal(beyond ? Reason::NewIdBeyondEnd : Reason::CheckFailed, text::kInUse, text::kInUseCaption));
         }
         buffer.resize(BlockOf(ids.oldId).ByteLength());
-        const Transfer read = plan.ReadAt(BlockOf(ids.oldId).ByteOffset(), buffer);
-        if (read.Failed()) return refused(Unreadable(read.error));
         // A block cut short by the end of the file would reach the new ID padded
         // with zeros: refuse it before anything is written.
-        if (read.count < buffer.size()) return refused(ErrorRefusal(Reason::CheckFailed, text::kOldBeyondEnd));
+        if (ReadOrThrow(plan, BlockOf(ids.oldId).ByteOffset(), buffer) < buffer.size())
+            return refused(ErrorRefusal(Reason::CheckFailed, text::kOldBeyondEnd));
         plan.Write(BlockOf(ids.newId).ByteOffset(), std::span(buffer).first(CopyLength(ids)));
     } catch (const ReadError& e) {
         return refused(Unreadable(e.Cause()));
@@ -309,8 +308,7 @@ public:
             return WithLog(ErrorRefusal(Reason::CheckFailed, text::kIdBeyondEnd), {});
         Item& item = items_[at];
         try {
-            const Transfer read = plan.ReadAt(block.ByteOffset(), item.marker);
-            if (read.Failed()) return WithLog(Unreadable(read.error), {});
+            ReadOrThrow(plan, block.ByteOffset(), item.marker);
             item.wasFree = IndexRecord::IsEmptyMarker(item.marker);
             item.clearedBefore = item.wasFree && plan.Changes().contains(block.ByteOffset());
             if (!item.wasFree) plan.Write(block.ByteOffset(), IndexRecord::kEmptyMarker);
@@ -374,10 +372,8 @@ public:
             wanted_.resize(block.ByteLength());
             held_.resize(block.ByteLength());
             FileAsOpened backup(*backup_);
-            const Transfer fromBackup = backup.ReadAt(block.ByteOffset(), wanted_);
-            if (fromBackup.Failed()) return WithLog(Unreadable(fromBackup.error), {});
-            const Transfer fromFile = plan.ReadAt(block.ByteOffset(), held_);
-            if (fromFile.Failed()) return WithLog(Unreadable(fromFile.error), {});
+            ReadOrThrow(backup, block.ByteOffset(), wanted_);
+            ReadOrThrow(plan, block.ByteOffset(), held_);
             item.differ = static_cast<std::size_t>(DifferingRecords(wanted_, held_));
             item.free = IndexRecord::IsEmptyMarker(std::span(wanted_).first<kMarkerSize>());
             item.restoredBefore = item.differ == 0 && plan.Changes().contains(block.ByteOffset());

@@ -34,14 +34,13 @@ std::vector<IdRange> FreeRanges(IndexFile& file, AnimationBand band, std::span<s
 
     const std::int64_t blocksPerChunk = static_cast<std::int64_t>(buffer.size()) / blockBytes;
     std::vector<IdRange> ranges;
+    FileAsOpened asOpened(file);
     for (std::int64_t id = ids.first; id <= last; id += blocksPerChunk) {
         const std::int64_t count = std::min(blocksPerChunk, last - id + 1);
         // The read may stop at the last marker it needs.
         const auto wanted = static_cast<std::size_t>((count - 1) * blockBytes) + IndexRecord::kMarkerSize;
         // Every marker it needs lies inside the size at the open.
-        const Transfer read =
-            FileAsOpened(file).ReadAt(BlockOf(static_cast<AnimationId>(id)).ByteOffset(), buffer.first(wanted));
-        if (read.Failed()) throw ReadError(read.error);
+        ReadOrThrow(asOpened, BlockOf(static_cast<AnimationId>(id)).ByteOffset(), buffer.first(wanted));
         for (std::int64_t k = 0; k < count; ++k) {
             const auto at = static_cast<std::size_t>(k * blockBytes);
             const std::span<const std::byte, IndexRecord::kMarkerSize> marker(buffer.data() + at,

@@ -19,9 +19,7 @@ IdStatus StatusFrom(const AnimationBlock& block, std::int64_t held, bool emptyMa
 
 bool FirstRecordEmpty(FileReader& file, AnimationId id) {
     std::array<std::byte, IndexRecord::kMarkerSize> marker{};
-    const Transfer read = file.ReadAt(BlockOf(id).ByteOffset(), marker);
-    if (read.Failed()) throw ReadError(read.error);
-    return read.count == marker.size() && IndexRecord::IsEmptyMarker(marker);
+    return ReadOrThrow(file, BlockOf(id).ByteOffset(), marker) == marker.size() && IndexRecord::IsEmptyMarker(marker);
 }
 
 IdStatus StatusOf(IndexFile& file, AnimationId id) {

@@ -42,6 +42,12 @@ Transfer IndexFile::WriteAt(std::int64_t offset, std::span<const std::byte> buff
     return transfer;
 }
 
+std::size_t ReadOrThrow(FileReader& file, std::int64_t offset, std::span<std::byte> buffer) {
+    const Transfer read = file.ReadAt(offset, buffer);
+    if (read.Failed()) throw ReadError(read.error);
+    return read.count;
+}
+
 Transfer FileAsOpened::ReadAt(std::int64_t offset, std::span<std::byte> buffer) {
     Transfer read = file_.ReadAt(offset, buffer);
     const auto held = std::clamp<std::int64_t>(file_.Size() - offset, 0, static_cast<std::int64_t>(buffer.size()));

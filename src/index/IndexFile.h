@@ -87,6 +87,9 @@ public:
     virtual Transfer ReadAt(std::int64_t offset, std::span<std::byte> buffer) = 0;
 };
 
+// How many bytes a read moved; throws ReadError when it failed.
+std::size_t ReadOrThrow(FileReader& file, std::int64_t offset, std::span<std::byte> buffer);
+
 class IndexFile : public FileReader {
 public:
     // ReadWrite holds the file exclusively; ReadOnly shares it with other
