@@ -93,6 +93,8 @@ TEST(RestoreTest, WhatARestoreWritesAndSays) {
         {"a block that runs past the end of the backup", mistaken, Cut(backup, EndOf(402) - 1), {"C9", "192"}, {},
          BatchMode::Write, State::Refused, {},
          {{"error", "The Animation ID's block does not lie wholly inside the backup!", "Error"}}, mistaken},
+        {"a block of the file that cannot be read", mistaken, backup, {"C8", "C9"}, {.failRead = 1},
+         BatchMode::Write, State::Refused, {}, {CouldNotReadBox(Eio())}, mistaken},
         {"the records' write fails", mistaken, backup, {"C8", "C9"}, {.cutWrite = 2, .cutAfter = 100},
          BatchMode::Write, State::Undone, {"Undid the write to cID 200", "Undid the write to cID 201"},
          {CouldNotWriteBox(kNoSpace)}, mistaken},
